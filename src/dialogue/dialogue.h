@@ -1,0 +1,26 @@
+#pragma once
+
+// The dialogue: ask for a line, show its translation, ask again, for ever.
+
+#include <string_view>
+
+#include "dialogue/streams.h"
+#include "translation/translation.h"
+
+namespace xox {
+
+inline constexpr std::string_view prompt = "Write your string: ";
+inline constexpr std::string_view label = "Translated: ";
+
+// Cycles of prompt, read, translation and empty line until a stream fails or
+// the dialogue is interrupted; the failure passes out unchanged. The line it
+// is given carries nothing: it is neither read nor changed.
+[[noreturn]] void run(const Line& line, StandardStreams& streams);
+
+// The program's entry action: the dialogue on the process's own streams.
+[[noreturn]] void main();
+
+// The process's standard streams, over the system's descriptors.
+StandardStreams& processStreams();
+
+}  // namespace xox

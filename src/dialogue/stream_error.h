@@ -1,0 +1,62 @@
+#pragma once
+
+// The failures that end the dialogue. Both pass unhandled through the
+// dialogue to the top-level handler, the one place that reports them.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace xox {
+
+// A failed read or write of a standard stream, end of input included.
+class StreamError : public std::runtime_error {
+ public:
+  StreamError(std::string kind, std::string operation, std::string description,
+              std::string streamName);
+
+  // End of input on standard input.
+  static StreamError endOfFile();
+  // A read or write that failed with the runtime's error number.
+  static StreamError fromErrorNumber(int errorNumber, std::string operation,
+                                     std::string streamName);
+
+  const std::string& kind() const { return kind_; }
+  const std::string& operation() const { return operation_; }
+  const std::string& description() const { return description_; }
+  const std::string& streamName() const { return streamName_; }
+
+  // "<stream>: operation: kind", then " (description)" when there is one.
+  std::string message() const;
+
+ private:
+  std::string kind_;
+  std::string operation_;
+  std::string description_;
+  std::string streamName_;
+};
+
+// Ctrl-C or Ctrl-Break stopped the dialogue.
+class Interrupted : public std::exception {
+ public:
+  const char* what() const noexcept override { return "interrupted"; }
+};
+
+// The kind text shown for the runtime's error number.
+std::string_view kindOfErrorNumber(int errorNumber);
+
+// Names used in stream errors.
+namespace streamName {
+inline constexpr std::string_view input = "<stdin>";
+inline constexpr std::string_view output = "<stdout>";
+inline constexpr std::string_view error = "<stderr>";
+}  // namespace streamName
+
+namespace operationName {
+inline constexpr std::string_view lineInput = "hGetLine";
+inline constexpr std::string_view textOutput = "commitAndReleaseBuffer";
+inline constexpr std::string_view characterOutput = "hPutChar";
+inline constexpr std::string_view flush = "hFlush";
+}  // namespace operationName
+
+}  // namespace xox

@@ -1,0 +1,154 @@
+#include "dialogue/streams.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dialogue/stream_error.h"
+
+namespace xox {
+
+namespace {
+BufferMode modeForDevice(platform::Descriptors& descriptors, int descriptor) {
+  return descriptors.isCharacterDevice(descriptor) ? BufferMode::line : BufferMode::block;
+}
+
+StreamError readError(int errorNumber) {
+  return StreamError::fromErrorNumber(errorNumber, std::string(operationName::lineInput),
+                                      std::string(streamName::input));
+}
+}  // namespace
+
+InputStream::InputStream(platform::Descriptors& descriptors, BufferMode mode)
+    : descriptors_(descriptors), mode_(mode) {}
+
+Line InputStream::readLine() {
+  Line gathered;
+  for (;;) {
+    const char* start = buffer_.data() + readPosition_;
+    const std::size_t available = writePosition_ - readPosition_;
+    if (const void* found = std::memchr(start, '\n', available)) {
+      const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+      gathered.append(start, length);
+      readPosition_ += length + 1;
+      if (readPosition_ == writePosition_) readPosition_ = writePosition_ = 0;
+      break;
+    }
+    gathered.append(start, available);
+    readPosition_ = writePosition_ = 0;
+    if (!refill()) {
+      if (gathered.empty()) throw StreamError::endOfFile();
+      break;  // the last line of the input needs no terminator
+    }
+  }
+  if (descriptors_.interruptionRequested()) throw Interrupted();
+  return gathered;
+}
+
+bool InputStream::refill() {
+  for (;;) {
+    const platform::IoResult result =
+        descriptors_.read(platform::standardInput, buffer_.data(), buffer_.size());
+    // Checked before the result is looked at: a read cut short by Ctrl-C
+    // reports nothing read, which must not be taken for end of input.
+    if (descriptors_.interruptionRequested()) throw Interrupted();
+    if (result.failed()) {
+      if (result.error == EINTR) continue;  // a signal that asked for nothing
+      throw readError(result.error);
+    }
+    writePosition_ = result.count;
+    return result.count > 0;
+  }
+}
+
+OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
+                           std::string_view name, BufferMode mode)
+    : descriptors_(descriptors), descriptor_(descriptor), name_(name), mode_(mode) {}
+
+void OutputStream::writeLine(std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) put(piece, operationName::textOutput);
+  raiseIfInterrupted();
+  putCharacter('\n');
+  raiseIfInterrupted();
+}
+
+void OutputStream::flush() { writeOutHeldOrRaise(operationName::flush); }
+
+void OutputStream::flushQuietly() noexcept { writeOutHeld(); }
+
+void OutputStream::put(std::string_view text, std::string_view operation) {
+  // An unbuffered stream sends every byte on its own.
+  const std::size_t capacity = mode_ == BufferMode::none ? 1 : buffer_.size();
+  while (!text.empty()) {
+    const std::size_t taken = std::min(capacity - writePosition_, text.size());
+    std::memcpy(buffer_.data() + writePosition_, text.data(), taken);
+    writePosition_ += taken;
+    text.remove_prefix(taken);
+    if (writePosition_ == capacity) writeOutHeldOrRaise(operation);
+  }
+}
+
+void OutputStream::putCharacter(char character) {
+  put(std::string_view(&character, 1), operationName::characterOutput);
+  if (mode_ == BufferMode::line && character == '\n') {
+    writeOutHeldOrRaise(operationName::characterOutput);
+  }
+}
+
+int OutputStream::writeOutHeld() noexcept {
+  while (readPosition_ < writePosition_) {
+    const platform::IoResult result = descriptors_.write(
+        descriptor_, buffer_.data() + readPosition_, writePosition_ - readPosition_);
+    if (result.failed()) {
+      // An interruption takes effect after the operation, not halfway through.
+      if (result.error == EINTR) continue;
+      return result.error;
+    }
+    // A write that makes no progress would be retried for ever.
+    if (result.count == 0) return ENOSPC;
+    readPosition_ += result.count;
+  }
+  readPosition_ = writePosition_ = 0;
+  return 0;
+}
+
+void OutputStream::writeOutHeldOrRaise(std::string_view operation) {
+  if (const int error = writeOutHeld()) {
+    throw StreamError::fromErrorNumber(error, std::string(operation), std::string(name_));
+  }
+}
+
+void OutputStream::raiseIfInterrupted() {
+  if (descriptors_.interruptionRequested()) throw Interrupted();
+}
+
+StandardStreams::StandardStreams(platform::Descriptors& descriptors) : descriptors_(descriptors) {}
+
+StandardStreams::~StandardStreams() = default;
+
+InputStream& StandardStreams::input() {
+  if (!input_) {
+    input_ = std::make_unique<InputStream>(descriptors_,
+                                           modeForDevice(descriptors_, platform::standardInput));
+  }
+  return *input_;
+}
+
+OutputStream& StandardStreams::output() {
+  if (!output_) {
+    output_ = std::make_unique<OutputStream>(descriptors_, platform::standardOutput,
+                                             streamName::output,
+                                             modeForDevice(descriptors_, platform::standardOutput));
+  }
+  return *output_;
+}
+
+OutputStream& StandardStreams::error() {
+  if (!error_) {
+    error_ = std::make_unique<OutputStream>(descriptors_, platform::standardError,
+                                            streamName::error, BufferMode::none);
+  }
+  return *error_;
+}
+
+}  // namespace xox

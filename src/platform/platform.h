@@ -1,0 +1,89 @@
+#pragma once
+
+// The one narrow interface between the program and the operating system.
+// Everything above it is portable; posix/ and win32/ implement it. Results
+// come back as counts and the runtime's error numbers: turning those into
+// exceptions is the streams' job, not the platform's.
+
+#include <cstddef>
+#include <string_view>
+
+namespace xox::platform {
+
+// The standard descriptors.
+inline constexpr int standardInput = 0;
+inline constexpr int standardOutput = 1;
+inline constexpr int standardError = 2;
+
+// The outcome of one read or write call: bytes transferred, or the runtime's
+// error number (errno values, compared by their symbolic names).
+struct IoResult {
+  std::size_t count = 0;
+  int error = 0;  // 0 when the call succeeded
+
+  bool failed() const { return error != 0; }
+};
+
+// Descriptor calls in the runtime's text mode: a line feed written leaves as
+// 13 10, and 13 10 read arrives as a line feed. Counts are of the bytes before
+// that conversion. The streams take this interface so tests can replace it.
+class Descriptors {
+ public:
+  virtual ~Descriptors() = default;
+
+  // One read of up to `capacity` bytes. A count of 0 without error is end of
+  // input, unless an interruption has been requested meanwhile.
+  virtual IoResult read(int descriptor, char* buffer, std::size_t capacity) = 0;
+  // One write; may write fewer bytes than asked.
+  virtual IoResult write(int descriptor, const char* bytes, std::size_t size) = 0;
+  // Whether the descriptor is a character device (a console, or a device such
+  // as the null device): such a stream is line-buffered.
+  virtual bool isCharacterDevice(int descriptor) = 0;
+  // Whether Ctrl-C or Ctrl-Break has asked the dialogue to stop.
+  virtual bool interruptionRequested() = 0;
+};
+
+// The process's own descriptors.
+Descriptors& systemDescriptors();
+
+// Puts the standard descriptors and the process into the state the program
+// expects (text mode; a write to a closed pipe fails instead of killing the
+// process). Called once, first thing.
+void prepareProcess();
+
+// Console control events, with the codes a console handler receives.
+namespace consoleEvent {
+inline constexpr int ctrlC = 0;
+inline constexpr int ctrlBreak = 1;
+inline constexpr int close = 2;
+inline constexpr int logoff = 5;
+inline constexpr int shutdown = 6;
+}  // namespace consoleEvent
+
+// Answers true when it has handled the event; otherwise the handler registered
+// before it is asked, and last the system's default action ends the process.
+// Runs asynchronously (a signal or a system thread): it may only record,
+// request an interruption, or end the process.
+using ConsoleHandler = bool (*)(int event);
+
+// Registration of a console handler; false when the system refuses. The
+// handler registered last is asked first.
+bool addConsoleHandler(ConsoleHandler handler);
+bool removeConsoleHandler(ConsoleHandler handler);
+
+// Records that the dialogue must stop, and cuts short a read that is waiting
+// for input (or about to), so that it is never mistaken for end of input.
+// Safe to call from a console handler.
+void requestInterruption();
+bool interruptionRequested();
+
+// Writes "name: message" and a line end to standard error in one go, as data
+// (no formatting), in text mode. Allocates nothing, so it may report running
+// out of memory. Failures are ignored: there is nowhere left to report them.
+void writeDiagnosticLine(std::string_view programName, std::string_view message);
+
+// Ends the process with `status` from inside a console handler, at once and
+// without flushing anything.
+[[noreturn]] void exitFromHandler(int status);
+
+}  // namespace xox::platform

@@ -1,0 +1,101 @@
+#include "dialogue/dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogue/fake_descriptors.h"
+#include "dialogue/stream_error.h"
+
+namespace xox {
+namespace {
+
+using Sizes = std::vector<std::size_t>;
+using testing::FakeDescriptors;
+
+// Runs the dialogue over `fake` until it stops, and returns what stopped it.
+std::string runUntilStopped(FakeDescriptors& fake) {
+  StandardStreams streams(fake);
+  try {
+    run(Line("ignored"), streams);
+  } catch (const StreamError& error) {
+    streams.output().flush();
+    return error.message();
+  } catch (const Interrupted&) {
+    streams.output().flush();
+    return "interrupted";
+  }
+}
+
+TEST(Dialogue, TwoLinesThenEndOfInputOnAConsole) {
+  FakeDescriptors fake;
+  fake.characterDevice[0] = fake.characterDevice[1] = true;
+  fake.deliver("Hello\n");
+  fake.deliver("Yes, 42!\n");
+  EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
+  EXPECT_EQ(fake.written(1),
+            "Write your string: \n"
+            "Translated: HoHelollolo\n"
+            "\n"
+            "Write your string: \n"
+            "Translated: Yesos, 42!\n"
+            "\n"
+            "Write your string: \n");
+  // Each line leaves whole at its terminator, so every prompt is out before
+  // the read that follows it.
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{20, 24, 1, 20, 23, 1, 20}));
+  using K = testing::DescriptorCall::Kind;
+  std::vector<K> order;
+  for (const auto& call : fake.calls) order.push_back(call.kind);
+  EXPECT_EQ(order, (std::vector<K>{K::write, K::read, K::write, K::write, K::write, K::read,
+                                   K::write, K::write, K::write, K::read}));
+}
+
+TEST(Dialogue, EndOfInputAtTheFirstReadLeavesOnlyThePrompt) {
+  FakeDescriptors fake;
+  EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
+  EXPECT_EQ(fake.written(1), "Write your string: \n");
+}
+
+TEST(Dialogue, EveryLineIsTranslatedAloneAndNothingIsCarriedOver) {
+  FakeDescriptors fake;
+  const std::string longLine(1500, 'k');
+  fake.deliver("\n   \nquit\nquit\n");
+  fake.deliver(longLine.substr(0, 512));
+  fake.deliver(longLine.substr(512, 512));
+  fake.deliver(longLine.substr(1024) + "\n");
+  EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
+  std::string expected;
+  for (const std::string& translation :
+       {std::string(), std::string("   "), std::string("qoquitot"), std::string("qoquitot"),
+        ma(longLine)}) {
+    expected += "Write your string: \nTranslated: " + translation + "\n\n";
+  }
+  expected += "Write your string: \n";
+  EXPECT_EQ(fake.written(1), expected);
+}
+
+TEST(Dialogue, StopsWithoutTheLabelLineWhenInterruptedWhileReading) {
+  FakeDescriptors fake;
+  fake.deliver("first\n");
+  fake.interruptDuringRead();
+  EXPECT_EQ(runUntilStopped(fake), "interrupted");
+  EXPECT_EQ(fake.written(1),
+            "Write your string: \nTranslated: fofirorsostot\n\nWrite your string: \n");
+}
+
+TEST(Dialogue, AFailedWriteStopsTheCycle) {
+  FakeDescriptors fake;
+  fake.characterDevice[1] = true;
+  int writes = 0;
+  fake.onWrite = [&](int, std::string_view bytes) {
+    return ++writes == 2 ? platform::IoResult{0, EPIPE} : platform::IoResult{bytes.size(), 0};
+  };
+  fake.deliver("a\nb\n");
+  EXPECT_EQ(runUntilStopped(fake).rfind("<stdout>: hPutChar: resource vanished", 0), 0u);
+  EXPECT_EQ(fake.readSizes().size(), 1u) << "no further reads after the failure";
+}
+
+}  // namespace
+}  // namespace xox

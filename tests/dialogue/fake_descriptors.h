@@ -1,0 +1,63 @@
+#pragma once
+
+// A stand-in for the platform's descriptors that records every read and write
+// call and fails on demand.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace xox::testing {
+
+struct DescriptorCall {
+  enum class Kind { read, write };
+  Kind kind;
+  int descriptor;
+  std::size_t size;   // asked for (read) or offered (write)
+  std::string bytes;  // what the call delivered or wrote
+};
+
+class FakeDescriptors : public platform::Descriptors {
+ public:
+  // What successive reads deliver; after the last, every read is end of input.
+  void deliver(std::string bytes) { reads_.push_back(Read{std::move(bytes), 0, {}}); }
+  void failRead(int error) { reads_.push_back(Read{"", error, {}}); }
+  // A read that runs `during` (as a console handler might) and then delivers nothing.
+  void interruptDuringRead() { reads_.push_back(Read{"", 0, [this] { interrupted = true; }}); }
+
+  // Decides each write: return the count to accept, or an error number via
+  // `error`. By default everything offered is accepted.
+  std::function<platform::IoResult(int descriptor, std::string_view bytes)> onWrite;
+
+  bool characterDevice[3] = {false, false, false};
+  bool interrupted = false;
+
+  platform::IoResult read(int descriptor, char* buffer, std::size_t capacity) override;
+  platform::IoResult write(int descriptor, const char* bytes, std::size_t size) override;
+  bool isCharacterDevice(int descriptor) override { return characterDevice[descriptor]; }
+  bool interruptionRequested() override { return interrupted; }
+
+  // Every call so far, in order.
+  std::vector<DescriptorCall> calls;
+  // Sizes of the write calls to a descriptor.
+  std::vector<std::size_t> writeSizes(int descriptor) const;
+  // Sizes asked for by the read calls.
+  std::vector<std::size_t> readSizes() const;
+  // Everything written to a descriptor, as accepted.
+  std::string written(int descriptor) const;
+
+ private:
+  struct Read {
+    std::string bytes;
+    int error;
+    std::function<void()> during;
+  };
+  std::vector<Read> reads_;
+  std::size_t nextRead_ = 0;
+};
+
+}  // namespace xox::testing

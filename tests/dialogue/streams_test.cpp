@@ -1,0 +1,270 @@
+#include "dialogue/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dialogue/fake_descriptors.h"
+#include "dialogue/stream_error.h"
+
+namespace xox {
+namespace {
+
+using Sizes = std::vector<std::size_t>;
+using testing::FakeDescriptors;
+
+// Runs `operation`, which must raise a StreamError, and returns it.
+template <typename Operation>
+StreamError raisedBy(Operation operation) {
+  try {
+    operation();
+  } catch (const StreamError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "no StreamError raised";
+  return StreamError("", "", "", "");
+}
+
+// ---- Line input ----
+
+TEST(LineInput, GathersALongLineOverSeveralRefills) {
+  FakeDescriptors fake;
+  fake.deliver(std::string(512, 'a'));
+  fake.deliver(std::string(188, 'a') + "\n");
+  InputStream input(fake, BufferMode::block);
+  EXPECT_EQ(input.readLine(), std::string(700, 'a'));
+  EXPECT_EQ(fake.readSizes(), (Sizes{512, 512}));
+}
+
+TEST(LineInput, ServesLinesThatArriveTogetherWithoutFurtherReads) {
+  FakeDescriptors fake;
+  fake.deliver("one\n\ntwo\r\nthree\n");
+  InputStream input(fake, BufferMode::line);
+  EXPECT_EQ(input.readLine(), "one");
+  EXPECT_EQ(input.readLine(), "");
+  EXPECT_EQ(input.readLine(), "two\r");  // a 13 is an ordinary character here
+  EXPECT_EQ(input.readLine(), "three");
+  EXPECT_EQ(fake.readSizes().size(), 1u);
+}
+
+TEST(LineInput, KeepsWhatFollowsATerminatorForTheNextLine) {
+  FakeDescriptors fake;
+  fake.deliver("ab\ncd");
+  fake.deliver("ef\ngh\n");
+  InputStream input(fake, BufferMode::block);
+  EXPECT_EQ(input.readLine(), "ab");
+  EXPECT_EQ(input.readLine(), "cdef");
+  EXPECT_EQ(input.readLine(), "gh");
+  EXPECT_EQ(fake.readSizes(), (Sizes{512, 512}));
+}
+
+TEST(LineInput, ReturnsAFinalLineWithoutTerminatorThenEndOfFile) {
+  FakeDescriptors fake;
+  fake.deliver("last");
+  InputStream input(fake, BufferMode::block);
+  EXPECT_EQ(input.readLine(), "last");
+  EXPECT_EQ(fake.readSizes().size(), 2u);
+  const StreamError error = raisedBy([&] { input.readLine(); });
+  EXPECT_EQ(error.message(), "<stdin>: hGetLine: end of file");
+  EXPECT_EQ(error.description(), "");
+  // End of input is not remembered: the next line input reads again.
+  EXPECT_EQ(fake.readSizes().size(), 3u);
+  fake.deliver("more\n");
+  EXPECT_EQ(input.readLine(), "more");
+}
+
+TEST(LineInput, FailedReadRaisesWithTheRuntimesText) {
+  FakeDescriptors fake;
+  fake.deliver("partial");
+  fake.failRead(EIO);
+  InputStream input(fake, BufferMode::block);
+  const StreamError error = raisedBy([&] { input.readLine(); });
+  EXPECT_EQ(error.streamName(), "<stdin>");
+  EXPECT_EQ(error.operation(), "hGetLine");
+  EXPECT_EQ(error.kind(), "hardware fault");
+  EXPECT_EQ(error.description(), std::strerror(EIO));
+}
+
+TEST(LineInput, ReadsAgainAfterASignalThatAskedForNothing) {
+  FakeDescriptors fake;
+  fake.failRead(EINTR);
+  fake.deliver("x\n");
+  InputStream input(fake, BufferMode::line);
+  EXPECT_EQ(input.readLine(), "x");
+  EXPECT_EQ(fake.readSizes().size(), 2u);
+}
+
+TEST(LineInput, AReadCutShortByAnInterruptionIsNotEndOfInput) {
+  for (const char* gathered : {"", "half a line"}) {
+    FakeDescriptors fake;
+    if (*gathered != 0) fake.deliver(gathered);
+    fake.interruptDuringRead();
+    InputStream input(fake, BufferMode::line);
+    EXPECT_THROW(input.readLine(), Interrupted) << "after '" << gathered << "'";
+  }
+}
+
+// ---- Output ----
+
+struct LineWrites {
+  std::size_t characters;
+  Sizes writes;
+};
+
+class LineModeWrites : public ::testing::TestWithParam<LineWrites> {};
+
+TEST_P(LineModeWrites, ALineReachesTheDescriptorInBufferSizedWritesEndingAtItsTerminator) {
+  FakeDescriptors fake;
+  OutputStream output(fake, 1, "<stdout>", BufferMode::line);
+  const std::string text(GetParam().characters, 'c');
+  output.writeLine({text});
+  EXPECT_EQ(fake.writeSizes(1), GetParam().writes);
+  EXPECT_EQ(fake.written(1), text + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LineModeWrites,
+                         ::testing::Values(LineWrites{19, {20}},  // the prompt
+                                           LineWrites{0, {1}},    // an empty line
+                                           LineWrites{600, {512, 89}},
+                                           LineWrites{511, {512}},
+                                           LineWrites{512, {512, 1}},
+                                           LineWrites{1100, {512, 512, 77}}));
+
+TEST(Output, PiecesOfOneLineLeaveAsOneWrite) {
+  FakeDescriptors fake;
+  OutputStream output(fake, 1, "<stdout>", BufferMode::line);
+  output.writeLine({"Translated: ", "HoHelollolo"});
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{24}));
+  EXPECT_EQ(fake.written(1), "Translated: HoHelollolo\n");
+}
+
+TEST(Output, BlockModeHoldsOutputUntilTheBufferIsFullThenFlushWritesTheRest) {
+  FakeDescriptors fake;
+  OutputStream output(fake, 1, "<stdout>", BufferMode::block);
+  output.flush();
+  EXPECT_TRUE(fake.calls.empty()) << "nothing held, nothing written";
+  std::string expected;
+  for (int i = 0; i < 25; ++i) {  // 25 lines of 20 characters: 500 held
+    output.writeLine({"Write your string: "});
+    expected += "Write your string: \n";
+  }
+  EXPECT_TRUE(fake.calls.empty());
+  output.writeLine({"Write your string: "});
+  expected += "Write your string: \n";
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{512}));
+  output.flush();
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{512, 8}));
+  EXPECT_EQ(fake.written(1), expected);
+}
+
+TEST(Output, ShortWritesContinueWithTheRest) {
+  FakeDescriptors fake;
+  fake.onWrite = [](int, std::string_view bytes) {
+    return platform::IoResult{std::min<std::size_t>(bytes.size(), 100), 0};
+  };
+  OutputStream output(fake, 1, "<stdout>", BufferMode::line);
+  const std::string text(300, 'x');
+  output.writeLine({text});
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{301, 201, 101, 1}));
+  EXPECT_EQ(fake.written(1), text + "\n");
+}
+
+struct WriteFailure {
+  std::string name;
+  BufferMode mode;
+  std::size_t characters;
+  std::string operation;
+};
+
+class OutputFailures : public ::testing::TestWithParam<WriteFailure> {};
+
+TEST_P(OutputFailures, NameTheOperationThatWasRunning) {
+  const WriteFailure& c = GetParam();
+  FakeDescriptors fake;
+  fake.onWrite = [](int, std::string_view) { return platform::IoResult{0, EPIPE}; };
+  OutputStream output(fake, 1, "<stdout>", c.mode);
+  const StreamError error = raisedBy([&] {
+    output.writeLine({std::string(c.characters, 'z')});
+    output.flush();
+  });
+  EXPECT_EQ(error.operation(), c.operation);
+  EXPECT_EQ(error.streamName(), "<stdout>");
+  EXPECT_EQ(error.kind(), "resource vanished");
+  EXPECT_EQ(error.description(), std::strerror(EPIPE));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, OutputFailures,
+    ::testing::Values(WriteFailure{"TerminatorInLineMode", BufferMode::line, 3, "hPutChar"},
+                      WriteFailure{"FullBufferDuringText", BufferMode::line, 600,
+                                   "commitAndReleaseBuffer"},
+                      WriteFailure{"FullBufferAtTerminator", BufferMode::block, 511, "hPutChar"},
+                      WriteFailure{"HeldBytesAtFlush", BufferMode::block, 3, "hFlush"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(Output, BytesOfAFailedWriteStayHeldForTheNextFlush) {
+  FakeDescriptors fake;
+  bool refuse = true;
+  fake.onWrite = [&](int, std::string_view bytes) {
+    return refuse ? platform::IoResult{0, ENOSPC} : platform::IoResult{bytes.size(), 0};
+  };
+  OutputStream output(fake, 1, "<stdout>", BufferMode::line);
+  EXPECT_THROW(output.writeLine({"kept"}), StreamError);
+  refuse = false;
+  output.flush();
+  EXPECT_EQ(fake.written(1), "kept\n");
+}
+
+TEST(Output, AWriteThatMakesNoProgressFailsInsteadOfSpinning) {
+  FakeDescriptors fake;
+  fake.onWrite = [](int, std::string_view) { return platform::IoResult{0, 0}; };
+  OutputStream output(fake, 1, "<stdout>", BufferMode::line);
+  const StreamError error = raisedBy([&] { output.writeLine({"x"}); });
+  EXPECT_EQ(error.kind(), "resource exhausted");
+  EXPECT_EQ(fake.writeSizes(1).size(), 1u);
+}
+
+TEST(Output, InterruptedWritesAreRetriedAndTheInterruptionTakesEffectAfterTheLine) {
+  FakeDescriptors fake;
+  int calls = 0;
+  fake.onWrite = [&](int, std::string_view bytes) {
+    if (++calls == 1) {
+      fake.interrupted = true;
+      return platform::IoResult{0, EINTR};
+    }
+    return platform::IoResult{bytes.size(), 0};
+  };
+  OutputStream output(fake, 1, "<stdout>", BufferMode::line);
+  EXPECT_THROW(output.writeLine({"whole"}), Interrupted);
+  EXPECT_EQ(fake.written(1), "whole\n");
+}
+
+TEST(Output, UnbufferedStreamSendsEveryByteAtOnce) {
+  FakeDescriptors fake;
+  OutputStream error(fake, 2, "<stderr>", BufferMode::none);
+  error.writeLine({"ab"});
+  EXPECT_EQ(fake.writeSizes(2), (Sizes{1, 1, 1}));
+  error.flush();
+  EXPECT_EQ(fake.writeSizes(2).size(), 3u);
+}
+
+// ---- The standard streams ----
+
+TEST(StandardStreamsTest, ChooseTheModeFromTheDescriptorAtFirstUse) {
+  FakeDescriptors fake;
+  fake.characterDevice[1] = true;
+  StandardStreams streams(fake);
+  EXPECT_EQ(streams.outputIfMade(), nullptr);
+  EXPECT_EQ(streams.output().mode(), BufferMode::line);
+  EXPECT_EQ(streams.input().mode(), BufferMode::block);
+  EXPECT_EQ(streams.error().mode(), BufferMode::none);
+  fake.characterDevice[1] = false;
+  EXPECT_EQ(streams.output().mode(), BufferMode::line) << "chosen once";
+  EXPECT_EQ(&streams.output(), streams.outputIfMade());
+}
+
+}  // namespace
+}  // namespace xox

@@ -1,0 +1,105 @@
+#include "platform/posix/posix_descriptors.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xox::platform {
+namespace {
+
+// A pipe behind each standard descriptor: the test plays the other ends.
+class TextMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::pipe(in_), 0);
+    ASSERT_EQ(::pipe(out_), 0);
+    descriptors_.emplace(std::array<int, 3>{in_[0], out_[1], out_[1]});
+  }
+  void TearDown() override {
+    for (int fd : {in_[0], in_[1], out_[0], out_[1]}) ::close(fd);
+  }
+
+  void feed(const std::string& bytes) {
+    ASSERT_EQ(::write(in_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // One read through the backend.
+  std::string readOnce() {
+    char buffer[512];
+    const IoResult result = descriptors_->read(0, buffer, sizeof buffer);
+    EXPECT_FALSE(result.failed());
+    return std::string(buffer, result.count);
+  }
+  std::string drainOutput() {
+    char buffer[4096];
+    const ssize_t got = ::read(out_[0], buffer, sizeof buffer);
+    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+  }
+
+  int in_[2] = {-1, -1};
+  int out_[2] = {-1, -1};
+  std::optional<PosixDescriptors> descriptors_;
+};
+
+TEST_F(TextMode, LineFeedsLeaveAsCarriageReturnLineFeedInOneWrite) {
+  const std::string text = "one\ntwo\n\n";
+  const IoResult result = descriptors_->write(1, text.data(), text.size());
+  EXPECT_EQ(result.count, text.size()) << "counted before conversion";
+  EXPECT_EQ(drainOutput(), "one\r\ntwo\r\n\r\n");
+}
+
+TEST_F(TextMode, IncomingPairsBecomeLineFeedsAndLoneCarriageReturnsStay) {
+  feed("a\r\nb\rc\r\r\n");
+  EXPECT_EQ(readOnce(), "a\nb\rc\r\n");
+}
+
+TEST_F(TextMode, APairSplitAcrossReadsIsStillOneLineFeed) {
+  feed("ab\r");
+  EXPECT_EQ(readOnce(), "ab") << "the 13 waits for what follows it";
+  feed("\ncd\r");
+  EXPECT_EQ(readOnce(), "\ncd");
+  feed("x");
+  EXPECT_EQ(readOnce(), "\rx") << "not followed by 10: an ordinary character";
+}
+
+TEST_F(TextMode, ACarriageReturnEndingTheInputStaysInTheLastLine) {
+  feed("end\r");
+  EXPECT_EQ(readOnce(), "end");
+  ::close(in_[1]);
+  in_[1] = -1;
+  EXPECT_EQ(readOnce(), "\r");
+  EXPECT_EQ(readOnce(), "") << "then end of input";
+}
+
+TEST_F(TextMode, AHeldCarriageReturnLeavesRoomInTheNextRead) {
+  feed(std::string(511, 'a') + "\r");
+  EXPECT_EQ(readOnce().size(), 511u);
+  feed(std::string(600, 'b'));
+  const std::string next = readOnce();
+  EXPECT_EQ(next.size(), 512u);
+  EXPECT_EQ(next, "\r" + std::string(511, 'b'));
+}
+
+TEST(CharacterDevices, AreAnyCharacterDeviceButNotPipesOrFiles) {
+  const int null = ::open("/dev/null", O_RDWR);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  PosixDescriptors descriptors({null, ends[1], ::fileno(file)});
+  EXPECT_TRUE(descriptors.isCharacterDevice(0));
+  EXPECT_FALSE(descriptors.isCharacterDevice(1));
+  EXPECT_FALSE(descriptors.isCharacterDevice(2));
+  ::close(null);
+  EXPECT_FALSE(descriptors.isCharacterDevice(0)) << "a closed descriptor is no device";
+  ::close(ends[0]);
+  ::close(ends[1]);
+  std::fclose(file);
+}
+
+}  // namespace
+}  // namespace xox::platform
