@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# The Linux program: build, unit tests and end-to-end tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset release
+cmake --build build/release -j "$(nproc)"
+ctest --preset release -j "$(nproc)"
