@@ -80,7 +80,10 @@ void prepareProcess() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) == 0) {
     ::close(ends[1]);
-    endedInput = ends[0];
+    // Kept clear of the standard descriptors: with standard input closed, the
+    // pipe would otherwise become standard input and be read as its end.
+    endedInput = ::fcntl(ends[0], F_DUPFD_CLOEXEC, 3);
+    ::close(ends[0]);
   }
 }
 

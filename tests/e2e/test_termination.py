@@ -1,0 +1,161 @@
+"""Every way a run ends without a console: end of input, failed reads and
+writes, exhausted memory, and signals that are not interrupt keys."""
+
+import errno
+import os
+import resource
+import signal
+import subprocess
+import tempfile
+import threading
+import unittest
+
+from xoxrun import EOF_LINE, PROMPT, SANITIZED, XOX, cycle, run, translate, wait_until_reading
+
+
+def diagnostic(message: str) -> bytes:
+    return b"xox: " + message.encode() + b"\r\n"
+
+
+class EndOfInput(unittest.TestCase):
+    def test_empty_input_leaves_one_prompt_and_the_end_of_file_line(self):
+        result = run(b"")
+        self.assertEqual(result.stdout, PROMPT)
+        self.assertEqual(result.stderr, EOF_LINE)
+        self.assertEqual(result.returncode, 1)
+
+
+class FailedStreams(unittest.TestCase):
+    def test_standard_output_a_pipe_nobody_reads(self):
+        reading, writing = os.pipe()
+        os.close(reading)
+        try:
+            # More output than the buffer holds, so that a write happens while
+            # the dialogue still runs; it falls inside a prompt's text.
+            result = run(b"Hello\n" * 20, stdout=writing)
+        finally:
+            os.close(writing)
+        self.assertEqual(result.stderr, diagnostic(
+            "<stdout>: commitAndReleaseBuffer: resource vanished (" + os.strerror(errno.EPIPE) + ")"))
+        self.assertEqual(result.returncode, 1)
+
+    def test_standard_output_a_full_device(self):
+        with open("/dev/full", "wb") as full:
+            result = run(b"Hello\n", stdout=full)
+        # A character device is written a line at a time: the first write is
+        # the prompt's, at its terminator.
+        self.assertEqual(result.stderr, diagnostic(
+            "<stdout>: hPutChar: resource exhausted (" + os.strerror(errno.ENOSPC) + ")"))
+        self.assertEqual(result.returncode, 1)
+
+    def test_unreadable_standard_input(self):
+        cases = [
+            ("closed", subprocess.DEVNULL, True, "invalid argument", errno.EBADF),
+            ("a directory", "dir", False, "inappropriate type", errno.EISDIR),
+        ]
+        for name, source, close_it, kind, number in cases:
+            with self.subTest(name):
+                if source == "dir":
+                    descriptor = os.open(".", os.O_RDONLY | os.O_DIRECTORY)
+                    result = subprocess.run(["xox"], executable=XOX, stdin=descriptor,
+                                            capture_output=True, timeout=60)
+                    os.close(descriptor)
+                else:
+                    # The shell closes standard input before starting the program.
+                    result = subprocess.run(["sh", "-c", 'exec "$0" <&-', XOX],
+                                            capture_output=True, timeout=60)
+                self.assertEqual(result.stdout, PROMPT)
+                self.assertTrue(result.stderr.endswith(
+                    f"<stdin>: hGetLine: {kind} ({os.strerror(number)})\r\n".encode()),
+                    result.stderr)
+                self.assertEqual(result.returncode, 1)
+
+    def test_closed_standard_output_loses_only_what_it_could_not_take(self):
+        # Held output that can never be written is given up silently; the run
+        # still ends with the reason it stopped.
+        result = subprocess.run(["sh", "-c", 'exec "$0" >&-', XOX], input=b"Hello\n",
+                                capture_output=True, timeout=60)
+        self.assertTrue(result.stderr.endswith(b": <stdin>: hGetLine: end of file\r\n"))
+        self.assertEqual(result.returncode, 1)
+
+
+def feed_then_close(pipe, chunks):
+    try:
+        for chunk in chunks:
+            pipe.write(chunk)
+    except (BrokenPipeError, OSError):
+        pass
+    finally:
+        try:
+            pipe.close()
+        except OSError:
+            pass
+
+
+class Limits(unittest.TestCase):
+    @unittest.skipIf(SANITIZED, "the sanitizers reserve more address space than the limit allows")
+    def test_a_line_larger_than_memory_allows_ends_with_out_of_memory(self):
+        limit = 256 * 1024 * 1024
+
+        def lower_address_space():
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        with tempfile.TemporaryFile() as out:
+            process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE, stdout=out,
+                                       stderr=subprocess.PIPE, preexec_fn=lower_address_space)
+            chunks = [b"first\n"] + [b"s" * (1 << 20)] * 512  # a 512 MiB line
+            feeder = threading.Thread(target=feed_then_close, args=(process.stdin, chunks))
+            feeder.start()
+            with process.stderr:
+                stderr = process.stderr.read()
+            status = process.wait(timeout=120)
+            feeder.join()
+            out.seek(0)
+            # What the dialogue produced before is not lost.
+            self.assertEqual(out.read(), cycle(b"fofirorsostot") + PROMPT)
+        self.assertEqual(stderr, diagnostic("out of memory"))
+        self.assertEqual(status, 1)
+
+    def test_a_long_line_needs_no_more_stack_than_a_short_one(self):
+        def lower_stack():
+            resource.setrlimit(resource.RLIMIT_STACK, (128 * 1024, 128 * 1024))
+
+        line = b"Stack " * (2 * 1024 * 1024)
+        result = run(line + b"\n", preexec_fn=lower_stack)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, EOF_LINE)
+        self.assertTrue(result.stdout == cycle(translate(line)) + PROMPT)
+
+
+class Signals(unittest.TestCase):
+    def start_waiting(self):
+        process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        wait_until_reading(process.pid, 0)
+        return process
+
+    def test_hang_up_ends_the_run_at_once_through_the_default_action(self):
+        process = self.start_waiting()
+        process.send_signal(signal.SIGHUP)
+        stdout, stderr = process.communicate(timeout=10)
+        self.assertEqual(process.returncode, -signal.SIGHUP)
+        self.assertEqual(stderr, b"")
+        self.assertEqual(stdout, b"", "held output is not flushed on a hang-up")
+
+    def test_interrupt_signal_from_outside_writes_held_output_and_ends_with_252(self):
+        process = self.start_waiting()
+        process.send_signal(signal.SIGINT)
+        stdout, stderr = process.communicate(timeout=10)
+        self.assertEqual(process.returncode, 252)
+        self.assertEqual(stdout, PROMPT)
+        self.assertEqual(stderr, b"")
+
+    def test_termination_signal_keeps_its_default_action(self):
+        process = self.start_waiting()
+        process.send_signal(signal.SIGTERM)
+        process.communicate(timeout=10)
+        self.assertEqual(process.returncode, -signal.SIGTERM)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,128 @@
+"""Running the built program for end-to-end tests: on pipes, on files and on a
+pseudo-terminal, with exact bytes in and out."""
+
+import fcntl
+import os
+import platform
+import pty
+import subprocess
+import termios
+import time
+
+XOX = os.environ.get("XOX", "")
+SANITIZED = os.environ.get("XOX_SANITIZED") == "1"
+
+PROMPT = b"Write your string: \r\n"
+EOF_LINE = b"xox: <stdin>: hGetLine: end of file\r\n"
+
+
+def cycle(translation: bytes) -> bytes:
+    """What one answered line puts on standard output."""
+    return PROMPT + b"Translated: " + translation + b"\r\n\r\n"
+
+
+def run(input_bytes=b"", argv0="xox", **kwargs):
+    """Runs the program to its end with `input_bytes` on a pipe."""
+    kwargs.setdefault("stdout", subprocess.PIPE)
+    kwargs.setdefault("stderr", subprocess.PIPE)
+    return subprocess.run([argv0], executable=XOX, input=input_bytes, timeout=60, **kwargs)
+
+
+# The read system call's number, to see from outside that the program waits
+# for input.
+_READ_SYSCALL = {"x86_64": 0, "aarch64": 63}.get(platform.machine())
+
+
+def wait_until_reading(pid, bytes_read, timeout=10.0):
+    """Waits until the process has read at least `bytes_read` bytes and sits in
+    a read again."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/io") as io:
+                rchar = int(next(l for l in io if l.startswith("rchar:")).split()[1])
+            with open(f"/proc/{pid}/syscall") as call:
+                number = call.read().split()[0]
+        except (OSError, StopIteration, IndexError):
+            number, rchar = "", -1
+        if rchar >= bytes_read and number == str(_READ_SYSCALL):
+            return
+        time.sleep(0.01)
+    raise AssertionError(f"the program did not come to wait for input after {bytes_read} bytes")
+
+
+class Terminal:
+    """The program on a pseudo-terminal that is its controlling terminal, so
+    that Ctrl-C typed there reaches it as the terminal's interrupt."""
+
+    def __init__(self, stdout=None):
+        self.master, slave = pty.openpty()
+        attributes = termios.tcgetattr(slave)
+        # Output exactly as written (no 10 -> 13 10 of the terminal's own) and
+        # no echo, so that what the master reads is the program's bytes alone.
+        attributes[1] &= ~termios.OPOST
+        attributes[3] &= ~termios.ECHO
+        termios.tcsetattr(slave, termios.TCSANOW, attributes)
+
+        def become_session_leader():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.process = subprocess.Popen(
+            ["xox"], executable=XOX, stdin=slave,
+            stdout=stdout if stdout is not None else slave,
+            stderr=subprocess.PIPE, preexec_fn=become_session_leader)
+        os.close(slave)
+        self.seen = b""
+
+    def read_until(self, expected: bytes, timeout=10.0) -> bytes:
+        """Everything the terminal has shown, once it ends with `expected`."""
+        deadline = time.monotonic() + timeout
+        while not self.seen.endswith(expected):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"terminal shows {self.seen!r}, expected it to end with {expected!r}")
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                time.sleep(0.01)
+            self.seen += chunk
+        return self.seen
+
+    def type(self, keys: bytes):
+        os.write(self.master, keys)
+
+    def wait_until_reading(self, bytes_read):
+        wait_until_reading(self.process.pid, bytes_read)
+
+    def finish(self):
+        """Waits for the end; returns the exit status and standard error."""
+        try:
+            status = self.process.wait(timeout=10)
+            # Whatever the program wrote last is still to be read.
+            while True:
+                try:
+                    chunk = os.read(self.master, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                self.seen += chunk
+            return status, self.process.stderr.read()
+        finally:
+            self.process.stderr.close()
+            os.close(self.master)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+CONSONANTS = b"bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZW"
+
+
+def translate(line: bytes) -> bytes:
+    """The translation worked out one byte at a time, as a model to compare with."""
+    return b"".join(bytes([c, ord("o"), c]) if c in CONSONANTS else bytes([c]) for c in line)
