@@ -2,6 +2,6 @@
 # The Linux program: build, unit tests and end-to-end tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset release
+cmake --preset release -DBUILD_TESTING=ON
 cmake --build build/release -j "$(nproc)"
 ctest --preset release -j "$(nproc)"
