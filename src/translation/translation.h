@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <ranges>
 #include <string>
@@ -24,6 +25,7 @@ inline constexpr std::string_view listOfVocals = "bcdfghjklmnpqrstvwxzBCDFGHJKLM
 // copy instead of a loop over a string of unknown length.
 class Piece {
  public:
+  constexpr Piece() = default;
   constexpr Piece(char character, bool doubled)
       : bytes_{character, doubled ? 'o' : character, character}, size_(doubled ? 3 : 1) {}
 
@@ -34,30 +36,41 @@ class Piece {
   constexpr const char* data() const { return bytes_.data(); }
 
  private:
-  std::array<char, 3> bytes_;
-  std::size_t size_;
+  std::array<char, 3> bytes_{};
+  std::uint8_t size_ = 0;
 };
 
 namespace detail {
-// Membership in listOfVocals for every byte value, worked out at compile time
-// so that match() costs one lookup instead of up to 40 comparisons.
-struct ConsonantTable {
-  std::array<bool, 256> isConsonant{};
-  constexpr ConsonantTable() {
-    for (char consonant : listOfVocals) isConsonant[static_cast<unsigned char>(consonant)] = true;
+// The piece of every byte value, worked out at compile time from
+// listOfVocals, so that match() is one lookup instead of up to 40
+// comparisons, and has no branch for the processor to mispredict on prose.
+struct PieceTable {
+  std::array<Piece, 256> pieces{};
+  constexpr PieceTable() {
+    for (int value = 0; value < 256; ++value) {
+      const char character = static_cast<char>(value);
+      pieces[static_cast<std::size_t>(value)] =
+          Piece(character, listOfVocals.find(character) != std::string_view::npos);
+    }
   }
 };
-inline constexpr ConsonantTable consonantTable{};
+inline constexpr PieceTable pieceTable{};
 }  // namespace detail
 
-// The piece for one character.
-constexpr Piece match(char character) {
-  return Piece(character, detail::consonantTable.isConsonant[static_cast<unsigned char>(character)]);
+// The piece for one character: a reference into the table, so that joining
+// copies straight from it.
+constexpr const Piece& match(char character) {
+  return detail::pieceTable.pieces[static_cast<unsigned char>(character)];
 }
 
 // The pieces of a line, one per character, in order. Lazy: it walks the line
 // when iterated, so nothing grows with the line but the result of clean().
-inline auto recursion(const Line& line) { return line | std::views::transform(match); }
+// match goes in as a lambda, not as its address, so that it is inlined
+// instead of called through a pointer for every character.
+inline auto recursion(const Line& line) {
+  return line |
+         std::views::transform([](char character) -> const Piece& { return match(character); });
+}
 
 // The pieces joined end to end, with no separator.
 template <std::ranges::forward_range Pieces>

@@ -24,6 +24,26 @@ std::size_t collapseLineEnds(char* bytes, std::size_t length) {
   return static_cast<std::size_t>(to - bytes);
 }
 
+// Writes `bytes` to `converted` with every 10 as 13 10; returns the new
+// length. Copies the runs between line feeds whole, which on text is far
+// quicker than looking at every byte in turn.
+std::size_t expandLineEnds(const char* bytes, std::size_t length, char* converted) {
+  const char* from = bytes;
+  const char* const end = bytes + length;
+  char* to = converted;
+  for (;;) {
+    const auto* lineFeed =
+        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+    const char* runEnd = lineFeed != nullptr ? lineFeed : end;
+    std::memcpy(to, from, static_cast<std::size_t>(runEnd - from));
+    to += runEnd - from;
+    if (lineFeed == nullptr) return static_cast<std::size_t>(to - converted);
+    *to++ = '\r';
+    *to++ = '\n';
+    from = lineFeed + 1;
+  }
+}
+
 // The most source bytes converted per write: what one stream buffer holds.
 constexpr std::size_t maxConvertedSource = 512;
 
@@ -72,13 +92,10 @@ IoResult PosixDescriptors::write(int descriptor, const char* bytes, std::size_t 
   // Converted as one block so that a buffer of text leaves in one write call.
   const std::size_t taken = std::min(size, maxConvertedSource);
   char converted[2 * maxConvertedSource];
-  std::size_t convertedLength = 0;
-  for (std::size_t i = 0; i < taken; ++i) {
-    if (bytes[i] == '\n') converted[convertedLength++] = '\r';
-    converted[convertedLength++] = bytes[i];
-  }
+  const std::size_t convertedLength = expandLineEnds(bytes, taken, converted);
   const ssize_t written = ::write(real, converted, convertedLength);
   if (written < 0) return {0, errno};
+  if (static_cast<std::size_t>(written) == convertedLength) return {taken, 0};
   // Count the source bytes whose converted form went out whole.
   std::size_t source = 0;
   std::size_t sent = 0;
