@@ -1,0 +1,129 @@
+#include "platform/win32/win32_descriptors.h"
+
+#include <io.h>
+#include <process.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace xox::platform {
+
+namespace {
+
+// How long a console read aborted by an interrupt key waits for the console
+// handler's verdict. The system starts the handler at the same key press, so
+// this only bounds the wait should no handler be asked at all (the key is
+// being ignored); the read is then issued again.
+constexpr DWORD handlerVerdictWait = 1000;  // milliseconds
+
+unsigned runtimeCount(std::size_t size) {
+  return static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
+}
+
+// Ctrl-C or Ctrl-Break during a console read ends it with nothing read and no
+// error, leaving only last-error code 995 on the standard-input handle.
+bool abortedByInterruptKey(int descriptor) {
+  if (GetLastError() != ERROR_OPERATION_ABORTED) return false;
+  return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)) == GetStdHandle(STD_INPUT_HANDLE);
+}
+
+// One `_read`, except that a console read aborted by an interrupt key is never
+// taken for end of input: it is given up once the key has interrupted the
+// dialogue, and issued again otherwise.
+IoResult readDescriptor(int descriptor, char* buffer, std::size_t capacity) {
+  for (;;) {
+    // So that a 995 left by an earlier call is not taken for this one's.
+    SetLastError(ERROR_SUCCESS);
+    const int got = _read(descriptor, buffer, runtimeCount(capacity));
+    if (got < 0) return {0, errno};
+    if (got > 0 || !abortedByInterruptKey(descriptor)) return {static_cast<std::size_t>(got), 0};
+    if (WaitForSingleObject(interruptionEvent(), handlerVerdictWait) == WAIT_OBJECT_0) return {};
+  }
+}
+
+// The error number of a failed `_write`. A pipe whose reading end is closed
+// is EPIPE, which the runtime gives for the system's own codes for it (109,
+// 232) but not for 233, the code Wine reports for the same pipe.
+int writeErrorNumber() {
+  const int errorNumber = errno;
+  return _doserrno == ERROR_PIPE_NOT_CONNECTED ? EPIPE : errorNumber;
+}
+
+}  // namespace
+
+bool BackgroundReader::start() {
+  requested_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  done_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  // Through the runtime, so that the thread has its own errno.
+  if (requested_ != nullptr && done_ != nullptr &&
+      _beginthreadex(nullptr, 0, serve, this, 0, nullptr) != 0) {
+    return true;
+  }
+  for (HANDLE* event : {&requested_, &done_}) {
+    if (*event != nullptr) CloseHandle(*event);
+    *event = nullptr;
+  }
+  return false;
+}
+
+IoResult BackgroundReader::read(int descriptor, char* buffer, std::size_t capacity) {
+  descriptor_ = descriptor;
+  capacity_ = std::min(capacity, buffer_.size());
+  SetEvent(requested_);
+  const HANDLE waits[] = {done_, interruptionEvent()};
+  // Interrupted: the read is left to finish on its own. No read follows,
+  // since every read after an interruption comes back at once.
+  if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return {};
+  std::memcpy(buffer, buffer_.data(), result_.count);
+  return result_;
+}
+
+unsigned __stdcall BackgroundReader::serve(void* reader) {
+  auto& self = *static_cast<BackgroundReader*>(reader);
+  for (;;) {
+    WaitForSingleObject(self.requested_, INFINITE);
+    self.result_ = readDescriptor(self.descriptor_, self.buffer_.data(), self.capacity_);
+    SetEvent(self.done_);
+  }
+}
+
+IoResult Win32Descriptors::read(int descriptor, char* buffer, std::size_t capacity) {
+  // A read about to start would wait for input nobody is going to read.
+  if (interruptionRequested()) return {};
+  // A disk file never keeps the dialogue waiting: read it directly and spare
+  // every read the trip to the reader thread.
+  if (!mayBlock(descriptor) || (!reader_.started() && !reader_.start())) {
+    return readDescriptor(descriptor, buffer, capacity);
+  }
+  return reader_.read(descriptor, buffer, capacity);
+}
+
+IoResult Win32Descriptors::write(int descriptor, const char* bytes, std::size_t size) {
+  const int written = _write(descriptor, bytes, runtimeCount(size));
+  if (written < 0) return {0, writeErrorNumber()};
+  return {static_cast<std::size_t>(written), 0};
+}
+
+// The null device counts too, as it does for the runtime.
+bool Win32Descriptors::isCharacterDevice(int descriptor) { return _isatty(descriptor) != 0; }
+
+bool Win32Descriptors::interruptionRequested() { return platform::interruptionRequested(); }
+
+bool Win32Descriptors::mayBlock(int descriptor) {
+  Kind& kind = kinds_.at(static_cast<std::size_t>(descriptor));
+  if (kind == Kind::unknown) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    kind = GetFileType(handle) == FILE_TYPE_DISK ? Kind::diskFile : Kind::other;
+  }
+  return kind == Kind::other;
+}
+
+Descriptors& systemDescriptors() {
+  static Win32Descriptors descriptors;
+  return descriptors;
+}
+
+}  // namespace xox::platform

@@ -1,0 +1,58 @@
+#pragma once
+
+// Descriptor calls on Windows, through the runtime library's own text mode:
+// the runtime turns 10 into 13 10 on output and 13 10 into 10 on input.
+
+#include <windows.h>
+
+#include <array>
+
+#include "platform/platform.h"
+
+namespace xox::platform {
+
+// Reads standard input on a thread of its own, so that the dialogue can stop
+// waiting the moment an interruption is requested. Cancelling a read blocked
+// on a pipe does not work everywhere (it fails under Wine), but walking away
+// from it does: once interrupted, the process only ends.
+class BackgroundReader {
+ public:
+  // Starts the thread; false when the system refuses one.
+  bool start();
+  bool started() const { return done_ != nullptr; }
+  // One read on the thread. Comes back with nothing read as soon as an
+  // interruption is requested, leaving the read behind.
+  IoResult read(int descriptor, char* buffer, std::size_t capacity);
+
+ private:
+  static unsigned __stdcall serve(void* reader);
+
+  HANDLE requested_ = nullptr;
+  HANDLE done_ = nullptr;
+  int descriptor_ = 0;
+  std::size_t capacity_ = 0;
+  IoResult result_;
+  // The thread's own buffer: a read left behind may still fill it later.
+  std::array<char, 4096> buffer_{};
+};
+
+class Win32Descriptors final : public Descriptors {
+ public:
+  IoResult read(int descriptor, char* buffer, std::size_t capacity) override;
+  IoResult write(int descriptor, const char* bytes, std::size_t size) override;
+  bool isCharacterDevice(int descriptor) override;
+  bool interruptionRequested() override;
+
+ private:
+  // Whether a read can wait for input: anything but a disk file.
+  bool mayBlock(int descriptor);
+
+  enum class Kind : char { unknown, diskFile, other };
+  std::array<Kind, 3> kinds_{};
+  BackgroundReader reader_;
+};
+
+// Signalled once an interruption has been requested; never reset.
+HANDLE interruptionEvent();
+
+}  // namespace xox::platform

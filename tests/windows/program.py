@@ -1,0 +1,29 @@
+"""Starting the Windows program for a test: directly on Windows, through the
+emulator named by XOX_RUNNER elsewhere (wine64 on Linux)."""
+
+import os
+import subprocess
+
+PROGRAM = os.environ["XOX"]
+RUNNER = os.environ.get("XOX_RUNNER", "")
+COMMAND = ([RUNNER] if RUNNER else []) + [PROGRAM]
+
+PROMPT = b"Write your string: \r\n"
+END_OF_INPUT = b"xox.exe: <stdin>: hGetLine: end of file\r\n"
+INTERRUPTED = 252
+
+
+def cycle(translation):
+    """Standard output of one cycle whose line translates to `translation`."""
+    return PROMPT + b"Translated: " + translation + b"\r\n\r\n"
+
+
+def run(**streams):
+    """Runs the program to its end, with standard error captured; `input` or
+    `stdin`, and `stdout`, as for subprocess.run."""
+    streams.setdefault("stdout", subprocess.PIPE)
+    return subprocess.run(COMMAND, stderr=subprocess.PIPE, timeout=60, **streams)
+
+
+def start(**streams):
+    return subprocess.Popen(COMMAND, **streams)

@@ -1,0 +1,124 @@
+"""Ctrl-C against the Windows program end to end. Under Wine a SIGINT sent to
+the program is delivered to it as the console's Ctrl-C event, and a program
+on a pseudo-terminal gets a console that turns a typed Ctrl-C into one."""
+
+import os
+import pty
+import select
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+from program import COMMAND, INTERRUPTED, PROMPT, RUNNER, cycle, start
+
+LONG_LINE = b"Hello " * 120
+TRANSLATION = b"HoHelollolo " * 120
+WAIT = 30  # seconds, an upper bound only
+
+
+@unittest.skipUnless("wine" in os.path.basename(RUNNER), "a SIGINT becomes Ctrl-C only under Wine")
+class CtrlC(unittest.TestCase):
+    def test_a_read_waiting_on_a_pipe_is_cut_short_and_held_output_kept(self):
+        # The long line's label line overflows the 512-byte buffer of standard
+        # output (a file, so block-buffered): a first write shows that the
+        # line was read, and what follows stays held until the process ends.
+        for presses in (1, 2):
+            with self.subTest(presses=presses), tempfile.TemporaryFile() as output:
+                program = start(stdin=subprocess.PIPE, stdout=output, stderr=subprocess.PIPE)
+                try:
+                    program.stdin.write(LONG_LINE + b"\n")
+                    program.stdin.flush()
+                    self.wait_for_size(output, 512)
+                    time.sleep(0.5)  # to be waiting in the next read by now
+                    for _ in range(presses):
+                        program.send_signal(signal.SIGINT)
+                    status = program.wait(WAIT)
+                finally:
+                    program.kill()
+                    program.stdin.close()
+                self.assertEqual(program.stderr.read(), b"")
+                self.assertEqual(status, INTERRUPTED)
+                output.seek(0)
+                written = output.read()
+                # Where the key met the dialogue may vary; the label line was
+                # complete before it could take effect.
+                whole_run = cycle(TRANSLATION) + PROMPT
+                self.assertEqual(written, whole_run[: len(written)])
+                self.assertGreaterEqual(len(written), len(PROMPT + b"Translated: " + TRANSLATION))
+
+    def wait_for_size(self, file, size):
+        deadline = time.monotonic() + WAIT
+        while os.fstat(file.fileno()).st_size < size:
+            self.assertLess(time.monotonic(), deadline, "the program wrote nothing")
+            time.sleep(0.05)
+
+
+@unittest.skipUnless("wine" in os.path.basename(RUNNER), "needs Wine's console on a terminal")
+class CtrlCAtTheConsole(unittest.TestCase):
+    def setUp(self):
+        self.pid, self.terminal = pty.fork()
+        if self.pid == 0:
+            # Wine sets up its console on a terminal it knows.
+            os.execve(COMMAND[0], COMMAND, {**os.environ, "TERM": "xterm"})
+        self.addCleanup(os.close, self.terminal)
+        self.seen = b""
+        self.status = None
+
+    def tearDown(self):
+        if self.status is None:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+
+    def exit_status(self):
+        _, status = os.waitpid(self.pid, 0)
+        self.status = os.waitstatus_to_exitcode(status)
+        return self.status
+
+    def read_until(self, text, count=1):
+        """What the console showed until `text` had appeared `count` times."""
+        deadline = time.monotonic() + WAIT
+        while self.seen.count(text) < count:
+            remaining = deadline - time.monotonic()
+            self.assertGreater(remaining, 0, f"never showed {text!r}: {self.seen!r}")
+            if select.select([self.terminal], [], [], remaining)[0]:
+                try:
+                    self.seen += os.read(self.terminal, 4096)
+                except OSError:  # the program has ended
+                    break
+        return self.seen
+
+    def wait_for_raw_terminal(self):
+        """Until Wine's console has taken the terminal over: keys typed before
+        would be cooked by the terminal itself (Enter would arrive as 10)."""
+        deadline = time.monotonic() + WAIT
+        while termios.tcgetattr(self.terminal)[3] & termios.ICANON:
+            self.assertLess(time.monotonic(), deadline, "the console never took the terminal")
+            time.sleep(0.05)
+
+    def read_to_end(self):
+        try:
+            while chunk := os.read(self.terminal, 4096):
+                self.seen += chunk
+        except OSError:
+            pass
+        return self.seen
+
+    def test_ends_the_dialogue_waiting_for_a_line_with_252_and_no_message(self):
+        # Console output is line-buffered: the prompt shows before the read waits.
+        self.read_until(b"Write your string:")
+        self.wait_for_raw_terminal()
+        os.write(self.terminal, b"Hello\r")
+        shown = len(self.read_until(b"Write your string:", 2))
+        self.assertIn(b"Translated: HoHelollolo", self.seen)
+        os.write(self.terminal, b"\x03")
+        self.assertEqual(self.exit_status(), INTERRUPTED)
+        after = self.read_to_end()[shown:]
+        self.assertNotIn(b"xox.exe", after)
+        self.assertNotIn(b"Translated", after)
+
+
+if __name__ == "__main__":
+    unittest.main()
