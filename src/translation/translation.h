@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <ranges>
 #include <string>
 #include <string_view>
 
@@ -21,8 +20,8 @@ using Line = std::string;
 inline constexpr std::string_view listOfVocals = "bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZW";
 
 // What one character becomes: itself, or itself, 'o' and itself again.
-// Kept as three bytes and a length so that joining pieces is a fixed-size
-// copy instead of a loop over a string of unknown length.
+// Kept in a fixed four bytes and a length so that joining pieces is one
+// four-byte copy each instead of a loop over a string of unknown length.
 class Piece {
  public:
   constexpr Piece() = default;
@@ -32,12 +31,15 @@ class Piece {
   constexpr std::size_t size() const { return size_; }
   constexpr std::string_view view() const { return {bytes_.data(), size_}; }
   constexpr operator std::string_view() const { return view(); }
-  // All three bytes, of which only the first size() count.
+  // The piece's bytes and, after them, filler up to copySize bytes in all.
   constexpr const char* data() const { return bytes_.data(); }
+  static constexpr std::size_t copySize = 4;
 
  private:
-  std::array<char, 3> bytes_{};
-  std::uint8_t size_ = 0;
+  std::array<char, copySize> bytes_{};
+  // A whole word, not a byte: clean() sums these, and the compiler's
+  // vectorised sum of byte-sized lengths runs at half the speed.
+  std::uint32_t size_ = 0;
 };
 
 namespace detail {
@@ -63,26 +65,49 @@ constexpr const Piece& match(char character) {
   return detail::pieceTable.pieces[static_cast<unsigned char>(character)];
 }
 
-// The pieces of a line, one per character, in order. Lazy: it walks the line
-// when iterated, so nothing grows with the line but the result of clean().
-// match goes in as a lambda, not as its address, so that it is inlined
-// instead of called through a pointer for every character.
-inline auto recursion(const Line& line) {
-  return line |
-         std::views::transform([](char character) -> const Piece& { return match(character); });
-}
+// The pieces of a line, one per character, in order, looked up as the line
+// is walked: nothing is stored, so nothing grows with the line but the result
+// of clean(). Written out rather than as a std::views::transform, which clang
+// before 15 cannot compile with this standard library, so that the sanitizer,
+// fuzzing and linting builds see the same code.
+class LinePieces {
+ public:
+  class Iterator {
+   public:
+    explicit Iterator(Line::const_iterator character) : character_(character) {}
+    const Piece& operator*() const { return match(*character_); }
+    Iterator& operator++() {
+      ++character_;
+      return *this;
+    }
+    bool operator==(const Iterator&) const = default;
 
-// The pieces joined end to end, with no separator.
-template <std::ranges::forward_range Pieces>
-Line clean(Pieces&& pieces) {
+   private:
+    Line::const_iterator character_;
+  };
+
+  explicit LinePieces(const Line& line) : line_(line) {}
+  Iterator begin() const { return Iterator(line_.begin()); }
+  Iterator end() const { return Iterator(line_.end()); }
+
+ private:
+  const Line& line_;
+};
+
+inline LinePieces recursion(const Line& line) { return LinePieces(line); }
+
+// The pieces joined end to end, with no separator. Walks them twice: once to
+// size the result, once to fill it.
+template <typename Pieces>
+Line clean(const Pieces& pieces) {
   std::size_t size = 0;
   for (const Piece& piece : pieces) size += piece.size();
-  // Two bytes of slack let every piece be copied as a whole three bytes; the
-  // bytes past a one-byte piece are overwritten by the next piece or cut off.
-  Line joined(size + 2, '\0');
+  // Slack at the end lets every piece be copied whole, filler and all; what
+  // is copied past a piece is overwritten by the next one or cut off.
+  Line joined(size + Piece::copySize - 1, '\0');
   char* next = joined.data();
   for (const Piece& piece : pieces) {
-    std::memcpy(next, piece.data(), 3);
+    std::memcpy(next, piece.data(), Piece::copySize);
     next += piece.size();
   }
   joined.resize(size);
