@@ -12,6 +12,11 @@ PROMPT = b"Write your string: \r\n"
 END_OF_INPUT = b"xox.exe: <stdin>: hGetLine: end of file\r\n"
 INTERRUPTED = 252
 
+# 720 bytes: more than one read, and a label line that overflows the 512-byte
+# buffer of a standard output that is not a console.
+LONG_LINE = b"Hello " * 120
+LONG_TRANSLATION = b"HoHelollolo " * 120
+
 
 def cycle(translation):
     """Standard output of one cycle whose line translates to `translation`."""
@@ -19,10 +24,11 @@ def cycle(translation):
 
 
 def run(**streams):
-    """Runs the program to its end, with standard error captured; `input` or
-    `stdin`, and `stdout`, as for subprocess.run."""
+    """Runs the program to its end; `input` or `stdin`, `stdout` and `stderr`
+    as for subprocess.run, both outputs captured unless given."""
     streams.setdefault("stdout", subprocess.PIPE)
-    return subprocess.run(COMMAND, stderr=subprocess.PIPE, timeout=60, **streams)
+    streams.setdefault("stderr", subprocess.PIPE)
+    return subprocess.run(COMMAND, timeout=60, **streams)
 
 
 def start(**streams):

@@ -1,16 +1,13 @@
 """The Windows program end to end through pipes and files: the exact bytes a
 run leaves on standard output and standard error, and its exit status. Every
-case ends at the end of input, so with status 1; the output is compared
-whole, since a program that cannot start ends with status 1 too."""
+run ends with status 1, and so does a program that cannot start at all: the
+output is always compared whole."""
 
 import os
-import subprocess
 import tempfile
 import unittest
 
-from program import END_OF_INPUT, PROMPT, cycle, run
-
-LONG_LINE = b"Hello " * 120  # 720 bytes: more than one read, and output past the buffer
+from program import END_OF_INPUT, LONG_LINE, LONG_TRANSLATION, PROMPT, cycle, run
 
 # Standard input, and the standard output that the runtime's text mode makes of it.
 CASES = [
@@ -21,47 +18,36 @@ CASES = [
     ("13 10 line ends", b"a\r\nb\r\n", cycle(b"a") + cycle(b"bob") + PROMPT),
     ("a 13 alone stays", b"a\rb\n", cycle(b"a\rbob") + PROMPT),
     ("NUL and bytes beyond ASCII", b"\x00\xe9\xffb\n", cycle(b"\x00\xe9\xffbob") + PROMPT),
-    ("line longer than a read", LONG_LINE + b"\n", cycle(b"HoHelollolo " * 120) + PROMPT),
+    ("line longer than a read", LONG_LINE + b"\n", cycle(LONG_TRANSLATION) + PROMPT),
 ]
 
 
 class EndOfInput(unittest.TestCase):
-    def setUp(self):
-        scratch = tempfile.TemporaryDirectory()
-        self.addCleanup(scratch.cleanup)
-        self.scratch = scratch.name
-
-    def file_with(self, name, content):
-        path = os.path.join(self.scratch, name)
-        with open(path, "wb") as file:
-            file.write(content)
-        return path
-
-    def assert_ended_by_input(self, result, stdout, expected):
-        self.assertEqual(stdout, expected)
+    def assert_ended_by_input(self, result, expected):
+        self.assertEqual(result.stdout, expected)
         self.assertEqual(result.stderr, END_OF_INPUT)
         self.assertEqual(result.returncode, 1)
 
     def test_input_through_a_pipe(self):
         for name, stdin, expected in CASES:
             with self.subTest(name):
-                result = run(input=stdin)
-                self.assert_ended_by_input(result, result.stdout, expected)
+                self.assert_ended_by_input(run(input=stdin), expected)
 
     # A file is read on the dialogue's own thread, a pipe on a reader thread.
     def test_input_from_a_file(self):
         for name, stdin, expected in CASES:
-            with self.subTest(name), open(self.file_with("input", stdin), "rb") as input_file:
-                result = run(stdin=input_file)
-                self.assert_ended_by_input(result, result.stdout, expected)
+            with self.subTest(name), tempfile.TemporaryFile() as input_file:
+                input_file.write(stdin)
+                input_file.seek(0)
+                self.assert_ended_by_input(run(stdin=input_file), expected)
 
-    def test_output_to_a_file_holds_every_line_at_the_end(self):
-        name, stdin, expected = CASES[0]
-        output_path = self.file_with("output", b"")
-        with open(output_path, "wb") as output_file:
-            result = run(input=stdin, stdout=output_file)
-        with open(output_path, "rb") as output_file:
-            self.assert_ended_by_input(result, output_file.read(), expected)
+    def test_output_held_for_a_file_comes_before_the_diagnostic_line(self):
+        _, stdin, expected = CASES[0]
+        with tempfile.TemporaryFile() as output:
+            result = run(input=stdin, stdout=output, stderr=output)
+            output.seek(0)
+            self.assertEqual(output.read(), expected + END_OF_INPUT)
+        self.assertEqual(result.returncode, 1)
 
 
 class ClosedOutput(unittest.TestCase):

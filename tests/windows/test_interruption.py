@@ -12,10 +12,8 @@ import termios
 import time
 import unittest
 
-from program import COMMAND, INTERRUPTED, PROMPT, RUNNER, cycle, start
+from program import COMMAND, INTERRUPTED, LONG_LINE, LONG_TRANSLATION, PROMPT, RUNNER, cycle, start
 
-LONG_LINE = b"Hello " * 120
-TRANSLATION = b"HoHelollolo " * 120
 WAIT = 30  # seconds, an upper bound only
 
 
@@ -26,8 +24,9 @@ class CtrlC(unittest.TestCase):
         # output (a file, so block-buffered): a first write shows that the
         # line was read, and what follows stays held until the process ends.
         for presses in (1, 2):
-            with self.subTest(presses=presses), tempfile.TemporaryFile() as output:
-                program = start(stdin=subprocess.PIPE, stdout=output, stderr=subprocess.PIPE)
+            with self.subTest(presses=presses), tempfile.TemporaryFile() as output, \
+                    tempfile.TemporaryFile() as errors:
+                program = start(stdin=subprocess.PIPE, stdout=output, stderr=errors)
                 try:
                     program.stdin.write(LONG_LINE + b"\n")
                     program.stdin.flush()
@@ -36,18 +35,22 @@ class CtrlC(unittest.TestCase):
                     for _ in range(presses):
                         program.send_signal(signal.SIGINT)
                     status = program.wait(WAIT)
+                except subprocess.TimeoutExpired:
+                    status = "still running"
                 finally:
                     program.kill()
+                    program.wait()
                     program.stdin.close()
-                self.assertEqual(program.stderr.read(), b"")
                 self.assertEqual(status, INTERRUPTED)
+                errors.seek(0)
+                self.assertEqual(errors.read(), b"")
                 output.seek(0)
                 written = output.read()
                 # Where the key met the dialogue may vary; the label line was
                 # complete before it could take effect.
-                whole_run = cycle(TRANSLATION) + PROMPT
+                whole_run = cycle(LONG_TRANSLATION) + PROMPT
                 self.assertEqual(written, whole_run[: len(written)])
-                self.assertGreaterEqual(len(written), len(PROMPT + b"Translated: " + TRANSLATION))
+                self.assertGreaterEqual(len(written), len(PROMPT + b"Translated: " + LONG_TRANSLATION))
 
     def wait_for_size(self, file, size):
         deadline = time.monotonic() + WAIT
@@ -73,8 +76,13 @@ class CtrlCAtTheConsole(unittest.TestCase):
             os.waitpid(self.pid, 0)
 
     def exit_status(self):
-        _, status = os.waitpid(self.pid, 0)
-        self.status = os.waitstatus_to_exitcode(status)
+        """The program's exit status, or None if it does not end in time."""
+        deadline = time.monotonic() + WAIT
+        while (ended := os.waitpid(self.pid, os.WNOHANG)) == (0, 0):
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.05)
+        self.status = os.waitstatus_to_exitcode(ended[1])
         return self.status
 
     def read_until(self, text, count=1):
