@@ -10,7 +10,8 @@ for preset in windows-i686 windows-x86_64; do
 done
 # Without wine64 the x86-64 build would only check its executable: that must
 # not pass for a tested program.
-if ! ctest --preset windows-x86_64 -N | grep -q 'windows\.e2e\.'; then
+tests=$(ctest --preset windows-x86_64 -N)
+if [[ $tests != *windows.e2e.* ]]; then
   echo "windows: no wine64 found, so the Windows program's tests cannot run" >&2
   exit 1
 fi
