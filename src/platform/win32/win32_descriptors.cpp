@@ -23,8 +23,8 @@ unsigned runtimeCount(std::size_t size) {
   return static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
 }
 
-// Ctrl-C or Ctrl-Break during a console read ends it with nothing read and no
-// error, leaving only last-error code 995 on the standard-input handle.
+// Ctrl-C or Ctrl-Break during a console read ends it with nothing read,
+// leaving last-error code 995 on the standard-input handle.
 bool abortedByInterruptKey(int descriptor) {
   if (GetLastError() != ERROR_OPERATION_ABORTED) return false;
   return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)) == GetStdHandle(STD_INPUT_HANDLE);
@@ -38,18 +38,22 @@ IoResult readDescriptor(int descriptor, char* buffer, std::size_t capacity) {
     // So that a 995 left by an earlier call is not taken for this one's.
     SetLastError(ERROR_SUCCESS);
     const int got = _read(descriptor, buffer, runtimeCount(capacity));
-    if (got < 0) return {0, errno};
-    if (got > 0 || !abortedByInterruptKey(descriptor)) return {static_cast<std::size_t>(got), 0};
+    const int errorNumber = errno;
+    if (got > 0) return {static_cast<std::size_t>(got), 0};
+    // The system reports the aborted read as a success; should the runtime
+    // see a failure in it, it is the same abort all the same.
+    if (!abortedByInterruptKey(descriptor)) return {0, got < 0 ? errorNumber : 0};
     if (WaitForSingleObject(interruptionEvent(), handlerVerdictWait) == WAIT_OBJECT_0) return {};
   }
 }
 
 // The error number of a failed `_write`. A pipe whose reading end is closed
 // is EPIPE, which the runtime gives for the system's own codes for it (109,
-// 232) but not for 233, the code Wine reports for the same pipe.
+// 232) but not for 233, the code Wine reports for the same pipe: the runtime
+// makes that EINVAL.
 int writeErrorNumber() {
   const int errorNumber = errno;
-  return _doserrno == ERROR_PIPE_NOT_CONNECTED ? EPIPE : errorNumber;
+  return errorNumber == EINVAL && _doserrno == ERROR_PIPE_NOT_CONNECTED ? EPIPE : errorNumber;
 }
 
 }  // namespace
