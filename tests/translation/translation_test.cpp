@@ -65,7 +65,7 @@ TEST(Translation, RecursionGivesOnePiecePerCharacterAndCleanJoinsThem) {
 }
 
 TEST(Translation, LongLineIsTranslatedWhole) {
-  const Line line(8 * 1024 * 1024, 's');
+  const Line line(std::size_t{8} * 1024 * 1024, 's');
   const Line result = ma(line);
   ASSERT_EQ(result.size(), 3 * line.size());
   std::string expected;

@@ -44,6 +44,9 @@ std::size_t expandLineEnds(const char* bytes, std::size_t length, char* converte
   }
 }
 
+// Where a standard descriptor's entries stand in the per-descriptor arrays.
+std::size_t slot(int descriptor) { return static_cast<std::size_t>(descriptor); }
+
 // The most source bytes converted per write: what one stream buffer holds.
 constexpr std::size_t maxConvertedSource = 512;
 
@@ -53,8 +56,8 @@ PosixDescriptors::PosixDescriptors(std::array<int, 3> realDescriptors)
     : realDescriptors_(realDescriptors) {}
 
 IoResult PosixDescriptors::read(int descriptor, char* buffer, std::size_t capacity) {
-  const int real = realDescriptors_.at(descriptor);
-  bool& held = carriageReturnHeld_.at(descriptor);
+  const int real = realDescriptors_.at(slot(descriptor));
+  bool& held = carriageReturnHeld_.at(slot(descriptor));
   for (;;) {
     // The held 13 goes first; the read asks for one byte less to leave it room.
     std::size_t start = 0;
@@ -83,7 +86,7 @@ IoResult PosixDescriptors::read(int descriptor, char* buffer, std::size_t capaci
 }
 
 IoResult PosixDescriptors::write(int descriptor, const char* bytes, std::size_t size) {
-  const int real = realDescriptors_.at(descriptor);
+  const int real = realDescriptors_.at(slot(descriptor));
   if (std::memchr(bytes, '\n', size) == nullptr) {
     const ssize_t written = ::write(real, bytes, size);
     if (written < 0) return {0, errno};
@@ -117,7 +120,7 @@ bool PosixDescriptors::isCharacterDevice(int descriptor) {
   // As the Windows runtime sees it: any character device, the null device
   // included, not only a terminal.
   struct stat status {};
-  return ::fstat(realDescriptors_.at(descriptor), &status) == 0 && S_ISCHR(status.st_mode);
+  return ::fstat(realDescriptors_.at(slot(descriptor)), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
 bool PosixDescriptors::interruptionRequested() { return platform::interruptionRequested(); }

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The checks beyond the ordinary build: the whole test suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, clang-tidy, a bounded run
+# of each fuzz target, and a build of the benchmarks so that they keep
+# compiling (they are run by hand: see bench/README.md).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="$(nproc)"
+
+echo "-- unit and end-to-end tests under the sanitizers"
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+echo "-- clang-tidy"
+cmake --preset tidy
+# Only the findings: the count of warnings it hid in system headers is noise.
+run-clang-tidy-14 -p build/tidy -quiet -j "$jobs" "^$(pwd)/(src|tests|bench)/" 2>&1 |
+  { grep -v ' warnings generated\.$' || true; }
+
+echo "-- fuzzing, for a bounded time per target"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz -j "$jobs"
+
+echo "-- benchmarks, built only"
+cmake --preset bench
+cmake --build --preset bench -j "$jobs"
