@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Times xox beside the tools a user would reach for instead, and beside the
+floor that its read and write calls set.
+
+Every command produces the same bytes as xox for the same input: the prompt,
+label and empty lines, the translated lines, and 13 10 line ends. The input
+ends its lines with a line feed alone, so the peers need not drop 13s.
+Prints Markdown tables of medians and writes them, with a data file for the
+chart, to the output directory.
+"""
+
+import argparse
+import math
+import os
+import platform
+import shlex
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import make_input
+
+CONSONANTS = "bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZW"
+# Each input line gives a prompt line, the label and translation, and an empty
+# line; the end of input gives one more prompt line.
+SED_SCRIPT = (
+    f"s/[{CONSONANTS}]/&o&/g; "
+    r"s/^/Write your string: \r\nTranslated: /; s/$/\r\n\r/; $s/$/\nWrite your string: \r/"
+)
+PERL_SCRIPT = (
+    f"s/([{CONSONANTS}])/${{1}}o${{1}}/g; "
+    r's/\n/\r\n\r\n/; s/^/Write your string: \r\nTranslated: /; '
+    r'$_ .= "Write your string: \r\n" if eof'
+)
+STDIN_BUFFER = 512
+MIB = 1 << 20
+
+
+def sh(command, **kwargs):
+    """Runs a shell command in the C locale, so that every tool sees bytes."""
+    environment = dict(os.environ, LC_ALL="C")
+    return subprocess.run(["bash", "-c", command], env=environment, check=False, **kwargs)
+
+
+def q(path):
+    return shlex.quote(str(path))
+
+
+class Workload:
+    """The input file, xox's output for it, and the commands to compare."""
+
+    def __init__(self, xox, work, input_path):
+        self.xox = xox
+        self.work = work
+        self.input = input_path
+        self.expected = work / "expected.out"
+        self.out = work / "out"
+
+    def tools(self):
+        return {
+            "xox": f"{q(self.xox)} 2>/dev/null",
+            "sed -E": f"sed -E {q(SED_SCRIPT)}",
+            "perl -pe": f"perl -pe {q(PERL_SCRIPT)}",
+        }
+
+    def prepare(self):
+        """Makes the expected output, checks the peers against it and counts
+        xox's read and write calls, which set the floor."""
+        sh(f"{q(self.xox)} <{q(self.input)} >{q(self.expected)} 2>/dev/null")
+        for name, command in self.tools().items():
+            sh(f"{command} <{q(self.input)} >{q(self.out)}")
+            if not same_bytes(self.out, self.expected):
+                sys.exit(f"{name} does not produce xox's output")
+        self.reads, self.writes = count_calls(self.xox, self.input, self.work)
+        size = self.output_bytes = self.expected.stat().st_size
+        self.block = math.ceil(size / self.writes)
+        self.floor_writes = math.ceil(size / self.block)
+
+    def cases(self):
+        """(name, command, output file or None) for every timed command."""
+        cases = []
+        floor_in = f"dd if={q(self.input)} of=/dev/null bs={STDIN_BUFFER} status=none"
+        floor_out = f"dd if={q(self.expected)} bs={self.block} status=none"
+        for name, command in self.tools().items():
+            cases.append((f"{name}, file", f"{command} <{q(self.input)} >{q(self.out)}", self.out))
+        cases.append(
+            ("floor, file", f"{floor_in}; {floor_out} of={q(self.out)}", self.out))
+        for name, command in self.tools().items():
+            cases.append((f"{name}, pipe", f"cat {q(self.input)} | {command} | cat >/dev/null", None))
+        cases.append(("floor, pipe",
+                      f"cat {q(self.input)} | dd of=/dev/null bs={STDIN_BUFFER} status=none; "
+                      f"{floor_out} | cat >/dev/null", None))
+        return cases
+
+    def peak_memory(self, name):
+        """Peak resident memory in KiB of the tool itself, from a file and
+        through pipes."""
+        command = self.tools()[name]
+        peaks = {}
+        report = self.work / "time.txt"
+        timed = f"/usr/bin/time -o {q(report)} -f %M {command}"
+        for medium, line in (("file", f"{timed} <{q(self.input)} >{q(self.out)}"),
+                             ("pipe", f"cat {q(self.input)} | {timed} | cat >/dev/null")):
+            sh(line)
+            peaks[medium] = int(report.read_text().split()[-1])
+        return peaks
+
+
+def same_bytes(a, b):
+    return sh(f"cmp -s {q(a)} {q(b)}").returncode == 0
+
+
+def count_calls(xox, input_path, work):
+    """Read calls on standard input and write calls on standard output."""
+    trace = work / "trace.txt"
+    sh(f"strace -s 0 -e trace=read,write -o {q(trace)} {q(xox)} <{q(input_path)} "
+       f">{q(work / 'traced.out')} 2>/dev/null")
+    reads = writes = 0
+    with trace.open() as lines:
+        for line in lines:
+            reads += line.startswith("read(0,")
+            writes += line.startswith("write(1,")
+    return reads, writes
+
+
+def timed(command, output):
+    if output is not None and output.exists():
+        output.unlink()  # a file left from the last run would be truncated inside the timing
+    start = time.perf_counter()
+    sh(command)
+    return time.perf_counter() - start
+
+
+def medians(cases, repetitions):
+    """Runs every case once per round, round after round, so that drift in the
+    machine's speed spreads over all of them alike."""
+    times = {name: [] for name, _, _ in cases}
+    for _ in range(repetitions):
+        for name, command, output in cases:
+            times[name].append(timed(command, output))
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
+def long_lines(xox, work, repetitions):
+    """Time and peak memory for one line of 16 and of 64 MiB: prose, and
+    consonants only (the longest translation)."""
+    prose = b"".join(make_input.lines(7, 64 * MIB + 1000)).replace(b"\n", b" ")
+    rows = []
+    for kind, mebibytes in (("prose", 16), ("prose", 64), ("consonants", 64)):
+        source = prose if kind == "prose" else b"bcdfg" * (64 * MIB // 5 + 1)
+        line = source[: mebibytes * MIB]
+        path = work / f"line-{kind}-{mebibytes}.txt"
+        path.write_bytes(line + b"\n")
+        out = work / "line.out"
+        report = work / "time.txt"
+        seconds = statistics.median(
+            timed(f"{q(xox)} <{q(path)} >{q(out)} 2>/dev/null", out) for _ in range(repetitions))
+        sh(f"/usr/bin/time -o {q(report)} -f %M {q(xox)} <{q(path)} >{q(out)} 2>/dev/null")
+        peak = int(report.read_text().split()[-1])
+        rows.append((kind, mebibytes, seconds, peak))
+        path.unlink()
+    return rows
+
+
+def machine():
+    model = "unknown processor"
+    try:
+        for line in Path("/proc/cpuinfo").read_text().splitlines():
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    return f"{model}, {os.cpu_count()} cores, Linux {platform.release()}"
+
+
+def main():
+    here = Path(__file__).resolve().parent
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--xox", required=True, type=Path, help="the built program")
+    parser.add_argument("--output", required=True, type=Path, help="directory for the results")
+    parser.add_argument("--bytes", type=int, default=50_000_000, help="size of the input")
+    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--work", type=Path, help="scratch directory (default: a temporary one)")
+    arguments = parser.parse_args()
+    xox = arguments.xox.resolve()
+    arguments.output.mkdir(parents=True, exist_ok=True)
+
+    with tempfile.TemporaryDirectory(dir=arguments.work) as scratch:
+        work = Path(scratch)
+        input_path = work / "input.txt"
+        sh(f"{q(sys.executable)} {q(here / 'make_input.py')} --bytes {arguments.bytes} "
+           f">{q(input_path)}")
+        input_bytes = input_path.stat().st_size
+        input_lines = sum(1 for _ in input_path.open("rb"))
+        workload = Workload(xox, work, input_path)
+        workload.prepare()
+        results = medians(workload.cases(), arguments.repetitions)
+        peaks = {name: workload.peak_memory(name) for name in workload.tools()}
+        lines = long_lines(xox, work, max(3, arguments.repetitions // 2))
+
+    report = render(arguments, input_bytes, input_lines, workload, results, peaks, lines)
+    print(report)
+    (arguments.output / "results.md").write_text(report)
+    with (arguments.output / "medians.dat").open("w") as data:
+        data.write("# command file_seconds pipe_seconds\n")
+        for name in ("xox", "sed -E", "perl -pe", "floor"):
+            data.write(f'"{name}" {results[name + ", file"]:.4f} {results[name + ", pipe"]:.4f}\n')
+
+
+def render(arguments, input_bytes, input_lines, workload, results, peaks, lines):
+    def rate(seconds):
+        return input_bytes / 1e6 / seconds
+
+    out = []
+    out.append(f"Machine: {machine()}.")
+    out.append(f"Input: {input_bytes} bytes in {input_lines} prose-like lines; "
+               f"xox's output: {workload.output_bytes} bytes; "
+               f"medians of {arguments.repetitions} runs.")
+    out.append(f"xox made {workload.reads} reads on standard input and {workload.writes} writes "
+               f"on standard output; the floor reads the input {STDIN_BUFFER} bytes per call and "
+               f"writes xox's output {workload.block} bytes per call ({workload.floor_writes} "
+               f"writes).")
+    out.append("")
+    out.append("| command | file: median | file: MB/s of input | pipes: median | pipes: MB/s "
+               "| peak resident memory (file / pipes) |")
+    out.append("|---|---:|---:|---:|---:|---:|")
+    for name in ("xox", "sed -E", "perl -pe", "floor"):
+        file_seconds = results[f"{name}, file"]
+        pipe_seconds = results[f"{name}, pipe"]
+        memory = (f"{peaks[name]['file'] / 1024:.1f} MiB / {peaks[name]['pipe'] / 1024:.1f} MiB"
+                  if name in peaks else "")
+        out.append(f"| {name} | {file_seconds:.3f} s | {rate(file_seconds):.0f} | "
+                   f"{pipe_seconds:.3f} s | {rate(pipe_seconds):.0f} | {memory} |")
+    out.append("")
+    for medium in ("file", "pipe"):
+        xox = results[f"xox, {medium}"]
+        out.append(f"- {medium}: xox/floor = {xox / results[f'floor, {medium}']:.2f}, "
+                   f"xox/sed = {xox / results[f'sed -E, {medium}']:.2f} "
+                   f"(sed takes {results[f'sed -E, {medium}'] / xox:.1f} times as long), "
+                   f"xox/perl = {xox / results[f'perl -pe, {medium}']:.2f}")
+    out.append("")
+    out.append("| one line of | median | peak resident memory | memory / line |")
+    out.append("|---|---:|---:|---:|")
+    for kind, mebibytes, seconds, peak in lines:
+        out.append(f"| {mebibytes} MiB, {kind} | {seconds:.3f} s | {peak / 1024:.1f} MiB | "
+                   f"{peak / 1024 / mebibytes:.2f} |")
+    prose16 = next(seconds for kind, size, seconds, _ in lines if (kind, size) == ("prose", 16))
+    prose64 = next(seconds for kind, size, seconds, _ in lines if (kind, size) == ("prose", 64))
+    out.append("")
+    out.append(f"- a 64 MiB line takes {prose64 / prose16:.2f} times as long as a 16 MiB one")
+    return "\n".join(out) + "\n"
+
+
+if __name__ == "__main__":
+    main()

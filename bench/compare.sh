@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the optimised program, times it beside sed, perl and the floor that
+# its 512-byte reads and writes allow, on about 50 MB of prose-like lines and
+# on single lines of 16 and 64 MiB, prints the tables and draws the chart.
+# Needs python3, sed, perl, dd, strace, GNU time and gnuplot besides the
+# build tools. Options go to compare.py (for example --repetitions 9).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target xox -j "$(nproc)" >/dev/null
+results=build/bench/compare
+python3 bench/compare.py --xox build/bench/xox --output "$results" "$@"
+gnuplot -e "data='$results/medians.dat'; output='$results/medians.svg'" bench/medians.gp
+echo "Tables in $results/results.md, chart in $results/medians.svg"
