@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Times xox beside the tools a user would reach for instead, and beside the
-floor that its read and write calls set.
+floor that its read and write calls set: dd making as many reads and writes
+of the same sizes, and a program making exactly xox's calls and nothing else.
 
 Every command produces the same bytes as xox for the same input: the prompt,
 label and empty lines, the translated lines, and 13 10 line ends. The input
@@ -36,6 +37,8 @@ PERL_SCRIPT = (
     r'$_ .= "Write your string: \r\n" if eof'
 )
 STDIN_BUFFER = 512
+# The rows of the tables, in order.
+COMMANDS = ("xox", "sed -E", "perl -pe", "dd floor", "calls alone")
 MIB = 1 << 20
 
 
@@ -52,8 +55,9 @@ def q(path):
 class Workload:
     """The input file, xox's output for it, and the commands to compare."""
 
-    def __init__(self, xox, work, input_path):
+    def __init__(self, xox, call_floor, work, input_path):
         self.xox = xox
+        self.call_floor = call_floor
         self.work = work
         self.input = input_path
         self.expected = work / "expected.out"
@@ -86,13 +90,18 @@ class Workload:
         floor_out = f"dd if={q(self.expected)} bs={self.block} status=none"
         for name, command in self.tools().items():
             cases.append((f"{name}, file", f"{command} <{q(self.input)} >{q(self.out)}", self.out))
+        calls_alone = f"{q(self.call_floor)} {self.writes} {self.block}"
         cases.append(
-            ("floor, file", f"{floor_in}; {floor_out} of={q(self.out)}", self.out))
+            ("dd floor, file", f"{floor_in}; {floor_out} of={q(self.out)}", self.out))
+        cases.append(
+            ("calls alone, file", f"{calls_alone} <{q(self.input)} >{q(self.out)}", self.out))
         for name, command in self.tools().items():
             cases.append((f"{name}, pipe", f"cat {q(self.input)} | {command} | cat >/dev/null", None))
-        cases.append(("floor, pipe",
+        cases.append(("dd floor, pipe",
                       f"cat {q(self.input)} | dd of=/dev/null bs={STDIN_BUFFER} status=none; "
                       f"{floor_out} | cat >/dev/null", None))
+        cases.append(("calls alone, pipe",
+                      f"cat {q(self.input)} | {calls_alone} | cat >/dev/null", None))
         return cases
 
     def peak_memory(self, name):
@@ -144,24 +153,26 @@ def medians(cases, repetitions):
     return {name: statistics.median(values) for name, values in times.items()}
 
 
+LONG_LINES = (("prose", 16), ("prose", 64), ("consonants", 64))
+
+
 def long_lines(xox, work, repetitions):
-    """Time and peak memory for one line of 16 and of 64 MiB: prose, and
-    consonants only (the longest translation)."""
+    """Median time and peak memory for one line of 16 and of 64 MiB: prose,
+    and consonants only (the longest translation)."""
     prose = b"".join(make_input.lines(7, 64 * MIB + 1000)).replace(b"\n", b" ")
-    rows = []
-    for kind, mebibytes in (("prose", 16), ("prose", 64), ("consonants", 64)):
+    out = work / "line.out"
+    cases = []
+    for kind, mebibytes in LONG_LINES:
         source = prose if kind == "prose" else b"bcdfg" * (64 * MIB // 5 + 1)
-        line = source[: mebibytes * MIB]
         path = work / f"line-{kind}-{mebibytes}.txt"
-        path.write_bytes(line + b"\n")
-        out = work / "line.out"
-        report = work / "time.txt"
-        seconds = statistics.median(
-            timed(f"{q(xox)} <{q(path)} >{q(out)} 2>/dev/null", out) for _ in range(repetitions))
-        sh(f"/usr/bin/time -o {q(report)} -f %M {q(xox)} <{q(path)} >{q(out)} 2>/dev/null")
-        peak = int(report.read_text().split()[-1])
-        rows.append((kind, mebibytes, seconds, peak))
-        path.unlink()
+        path.write_bytes(source[: mebibytes * MIB] + b"\n")
+        cases.append(((kind, mebibytes), f"{q(xox)} <{q(path)} >{q(out)} 2>/dev/null", out))
+    times = medians(cases, repetitions)
+    rows = []
+    report = work / "time.txt"
+    for name, command, _ in cases:
+        sh(f"/usr/bin/time -o {q(report)} -f %M {command}")
+        rows.append((*name, times[name], int(report.read_text().split()[-1])))
     return rows
 
 
@@ -181,6 +192,8 @@ def main():
     here = Path(__file__).resolve().parent
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--xox", required=True, type=Path, help="the built program")
+    parser.add_argument("--call-floor", required=True, type=Path,
+                        help="the program that makes xox's calls alone (xox_call_floor)")
     parser.add_argument("--output", required=True, type=Path, help="directory for the results")
     parser.add_argument("--bytes", type=int, default=50_000_000, help="size of the input")
     parser.add_argument("--repetitions", type=int, default=5)
@@ -196,18 +209,18 @@ def main():
            f">{q(input_path)}")
         input_bytes = input_path.stat().st_size
         input_lines = sum(1 for _ in input_path.open("rb"))
-        workload = Workload(xox, work, input_path)
+        workload = Workload(xox, arguments.call_floor.resolve(), work, input_path)
         workload.prepare()
         results = medians(workload.cases(), arguments.repetitions)
         peaks = {name: workload.peak_memory(name) for name in workload.tools()}
-        lines = long_lines(xox, work, max(3, arguments.repetitions // 2))
+        lines = long_lines(xox, work, arguments.repetitions)
 
     report = render(arguments, input_bytes, input_lines, workload, results, peaks, lines)
     print(report)
     (arguments.output / "results.md").write_text(report)
     with (arguments.output / "medians.dat").open("w") as data:
         data.write("# command file_seconds pipe_seconds\n")
-        for name in ("xox", "sed -E", "perl -pe", "floor"):
+        for name in COMMANDS:
             data.write(f'"{name}" {results[name + ", file"]:.4f} {results[name + ", pipe"]:.4f}\n')
 
 
@@ -221,14 +234,15 @@ def render(arguments, input_bytes, input_lines, workload, results, peaks, lines)
                f"xox's output: {workload.output_bytes} bytes; "
                f"medians of {arguments.repetitions} runs.")
     out.append(f"xox made {workload.reads} reads on standard input and {workload.writes} writes "
-               f"on standard output; the floor reads the input {STDIN_BUFFER} bytes per call and "
-               f"writes xox's output {workload.block} bytes per call ({workload.floor_writes} "
-               f"writes).")
+               f"on standard output. The dd floor reads the input {STDIN_BUFFER} bytes per call "
+               f"and writes xox's output {workload.block} bytes per call ({workload.floor_writes} "
+               f"writes), each dd also making a call on its other side for each block; calls "
+               f"alone makes xox's reads and writes and nothing else.")
     out.append("")
     out.append("| command | file: median | file: MB/s of input | pipes: median | pipes: MB/s "
                "| peak resident memory (file / pipes) |")
     out.append("|---|---:|---:|---:|---:|---:|")
-    for name in ("xox", "sed -E", "perl -pe", "floor"):
+    for name in COMMANDS:
         file_seconds = results[f"{name}, file"]
         pipe_seconds = results[f"{name}, pipe"]
         memory = (f"{peaks[name]['file'] / 1024:.1f} MiB / {peaks[name]['pipe'] / 1024:.1f} MiB"
@@ -238,7 +252,8 @@ def render(arguments, input_bytes, input_lines, workload, results, peaks, lines)
     out.append("")
     for medium in ("file", "pipe"):
         xox = results[f"xox, {medium}"]
-        out.append(f"- {medium}: xox/floor = {xox / results[f'floor, {medium}']:.2f}, "
+        out.append(f"- {medium}: xox/dd floor = {xox / results[f'dd floor, {medium}']:.2f}, "
+                   f"xox/calls alone = {xox / results[f'calls alone, {medium}']:.2f}, "
                    f"xox/sed = {xox / results[f'sed -E, {medium}']:.2f} "
                    f"(sed takes {results[f'sed -E, {medium}'] / xox:.1f} times as long), "
                    f"xox/perl = {xox / results[f'perl -pe, {medium}']:.2f}")

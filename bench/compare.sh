@@ -7,8 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset bench >/dev/null
-cmake --build --preset bench --target xox -j "$(nproc)" >/dev/null
+cmake --build --preset bench --target xox xox_call_floor -j "$(nproc)" >/dev/null
 results=build/bench/compare
-python3 bench/compare.py --xox build/bench/xox --output "$results" "$@"
+python3 bench/compare.py --xox build/bench/xox --call-floor build/bench/bench/xox_call_floor \
+  --output "$results" "$@"
 gnuplot -e "data='$results/medians.dat'; output='$results/medians.svg'" bench/medians.gp
 echo "Tables in $results/results.md, chart in $results/medians.svg"
