@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
-  const long writes = std::atol(argv[1]);
-  const auto size = static_cast<std::size_t>(std::atol(argv[2]));
+  const long writes = std::stol(argv[1]);
+  const std::size_t size = std::stoul(argv[2]);
   std::array<char, 512> input{};
   while (::read(0, input.data(), input.size()) > 0) {
   }

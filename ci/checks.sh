@@ -7,9 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
+build() {
+  cmake --preset "$1"
+  cmake --build --preset "$1" -j "$jobs"
+}
+
 echo "-- unit and end-to-end tests under the sanitizers"
-cmake --preset asan
-cmake --build --preset asan -j "$jobs"
+build asan
 ctest --preset asan -j "$jobs"
 
 echo "-- clang-tidy"
@@ -19,10 +23,8 @@ run-clang-tidy-14 -p build/tidy -quiet -j "$jobs" "^$(pwd)/(src|tests|bench)/" 2
   { grep -v ' warnings generated\.$' || true; }
 
 echo "-- fuzzing, for a bounded time per target"
-cmake --preset fuzz
-cmake --build --preset fuzz -j "$jobs"
+build fuzz
 ctest --preset fuzz -j "$jobs"
 
 echo "-- benchmarks, built only"
-cmake --preset bench
-cmake --build --preset bench -j "$jobs"
+build bench
