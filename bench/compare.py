@@ -42,10 +42,10 @@ COMMANDS = ("xox", "sed -E", "perl -pe", "dd floor", "calls alone")
 MIB = 1 << 20
 
 
-def sh(command, **kwargs):
+def sh(command):
     """Runs a shell command in the C locale, so that every tool sees bytes."""
     environment = dict(os.environ, LC_ALL="C")
-    return subprocess.run(["bash", "-c", command], env=environment, check=False, **kwargs)
+    return subprocess.run(["bash", "-c", command], env=environment, check=False)
 
 
 def q(path):
@@ -110,9 +110,9 @@ class Workload:
         command = self.tools()[name]
         peaks = {}
         report = self.work / "time.txt"
-        timed = f"/usr/bin/time -o {q(report)} -f %M {command}"
-        for medium, line in (("file", f"{timed} <{q(self.input)} >{q(self.out)}"),
-                             ("pipe", f"cat {q(self.input)} | {timed} | cat >/dev/null")):
+        measured = f"/usr/bin/time -o {q(report)} -f %M {command}"
+        for medium, line in (("file", f"{measured} <{q(self.input)} >{q(self.out)}"),
+                             ("pipe", f"cat {q(self.input)} | {measured} | cat >/dev/null")):
             sh(line)
             peaks[medium] = int(report.read_text().split()[-1])
         return peaks
@@ -196,7 +196,7 @@ def main():
                         help="the program that makes xox's calls alone (xox_call_floor)")
     parser.add_argument("--output", required=True, type=Path, help="directory for the results")
     parser.add_argument("--bytes", type=int, default=50_000_000, help="size of the input")
-    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--repetitions", type=int, default=7)
     parser.add_argument("--work", type=Path, help="scratch directory (default: a temporary one)")
     arguments = parser.parse_args()
     xox = arguments.xox.resolve()
