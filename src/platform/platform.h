@@ -31,8 +31,10 @@ class Descriptors {
  public:
   virtual ~Descriptors() = default;
 
-  // One read of up to `capacity` bytes. A count of 0 without error is end of
-  // input, unless an interruption has been requested meanwhile.
+  // One read of up to `capacity` bytes, at least 2: text mode may have to hand
+  // out a 13 held back from the last read together with the byte after it.
+  // A count of 0 without error is end of input, unless an interruption has
+  // been requested meanwhile.
   virtual IoResult read(int descriptor, char* buffer, std::size_t capacity) = 0;
   // One write; may write fewer bytes than asked.
   virtual IoResult write(int descriptor, const char* bytes, std::size_t size) = 0;

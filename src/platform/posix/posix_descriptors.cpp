@@ -58,10 +58,11 @@ PosixDescriptors::PosixDescriptors(std::array<int, 3> realDescriptors)
 IoResult PosixDescriptors::read(int descriptor, char* buffer, std::size_t capacity) {
   const int real = realDescriptors_.at(slot(descriptor));
   bool& held = carriageReturnHeld_.at(slot(descriptor));
+  if (capacity < 2) return {0, EINVAL};
   for (;;) {
     // The held 13 goes first; the read asks for one byte less to leave it room.
     std::size_t start = 0;
-    if (held && capacity > 1) {
+    if (held) {
       buffer[0] = '\r';
       start = 1;
     }
