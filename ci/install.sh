@@ -3,7 +3,7 @@
 # the core list here, and one list per test step in ci/packages/.
 set -euo pipefail
 cd "$(dirname "$0")"
-packages=(cmake g++ make python3 googletest libgtest-dev libgmock-dev)
+packages=(cmake g++ make python3 googletest libgtest-dev)
 for list in packages/*.txt; do
   [ -f "$list" ] || continue
   while read -r package; do

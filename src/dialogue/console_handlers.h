@@ -1,47 +1,36 @@
 #pragma once
 
-// What the program answers to console control events. The platform calls the
-// handlers asynchronously, so they only record, request an interruption, or
-// end the process; the actions are injected so tests can watch them.
-
-#include <atomic>
+// What the program answers to console control events. The answers are pure
+// decisions: the platform calls handlers asynchronously, and the one small
+// function that acts on a decision (termination.cpp) only records, requests
+// an interruption, or ends the process.
 
 namespace xox {
 
-struct ConsoleActions {
-  void (*requestInterruption)();
-  void (*exitAtOnce)(int status);  // does not return in the program
+enum class ConsoleAction {
+  none,
+  interruptDialogue,  // have the dialogue stop at once, or at its next step
+  endAtOnce,          // end the process now with the interrupted status
 };
 
-// Answers Ctrl-C and Ctrl-Break from the start of the process, before the
-// dialogue has its own handler (and behind it afterwards).
-class StartupConsoleHandler {
- public:
-  explicit StartupConsoleHandler(ConsoleActions actions) : actions_(actions) {}
+struct ConsoleAnswer {
+  bool handled = false;  // false: the system asks the next handler, or ends the process
+  ConsoleAction action = ConsoleAction::none;
 
-  // True when handled. The first Ctrl-C or Ctrl-Break asks the program to
-  // stop; a second one, while that is under way, ends the process at once.
-  bool answer(int event);
-  bool stopRequested() const { return stopRequested_.load(); }
-
- private:
-  ConsoleActions actions_;
-  std::atomic<bool> stopRequested_{false};
+  bool operator==(const ConsoleAnswer&) const = default;
 };
 
-// Answers console events while the dialogue runs.
-class DialogueConsoleHandler {
- public:
-  explicit DialogueConsoleHandler(ConsoleActions actions) : actions_(actions) {}
+// Whether the event is Ctrl-C or Ctrl-Break.
+bool isInterruptKey(int event);
 
-  // Ctrl-C and Ctrl-Break interrupt the dialogue; closing the console is left
-  // to the system; anything else (logoff, shutdown) is acknowledged and ignored.
-  bool answer(int event);
+// The handler registered at start-up, before the dialogue has its own (and
+// behind it afterwards). The first Ctrl-C or Ctrl-Break asks the program to
+// stop; one that comes while that is under way ends the process at once.
+ConsoleAnswer answerDuringStartup(int event, bool stopAlreadyRequested);
 
- private:
-  ConsoleActions actions_;
-};
-
-static_assert(std::atomic<bool>::is_always_lock_free, "the handlers run in signal context");
+// The dialogue's handler. Ctrl-C and Ctrl-Break interrupt the dialogue;
+// closing the console is left to the system; anything else (logoff,
+// shutdown) is acknowledged and ignored.
+ConsoleAnswer answerDuringDialogue(int event);
 
 }  // namespace xox

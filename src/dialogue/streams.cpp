@@ -19,11 +19,26 @@ StreamError readError(int errorNumber) {
 }
 }  // namespace
 
-InputStream::InputStream(platform::Descriptors& descriptors, BufferMode mode)
-    : descriptors_(descriptors), mode_(mode) {}
+int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_view& bytes,
+             OnInterruption onInterruption) noexcept {
+  while (!bytes.empty()) {
+    if (onInterruption == OnInterruption::stop && descriptors.interruptionRequested()) return 0;
+    const platform::IoResult result = descriptors.write(descriptor, bytes.data(), bytes.size());
+    if (result.failed()) {
+      if (result.error == EINTR) continue;
+      return result.error;
+    }
+    // A write that makes no progress would be retried for ever.
+    if (result.count == 0) return ENOSPC;
+    bytes.remove_prefix(result.count);
+  }
+  return 0;
+}
 
-Line InputStream::readLine() {
-  Line gathered;
+InputStream::InputStream(platform::Descriptors& descriptors) : descriptors_(descriptors) {}
+
+std::string InputStream::readLine() {
+  std::string gathered;
   for (;;) {
     const char* start = buffer_.data() + readPosition_;
     const std::size_t available = writePosition_ - readPosition_;
@@ -72,9 +87,14 @@ void OutputStream::writeLine(std::initializer_list<std::string_view> pieces) {
   raiseIfInterrupted();
 }
 
-void OutputStream::flush() { writeOutHeldOrRaise(operationName::flush); }
+void OutputStream::flush() {
+  if (const int error = writeOutHeld(OnInterruption::carryOn)) {
+    throw StreamError::fromErrorNumber(error, std::string(operationName::flush),
+                                       std::string(name_));
+  }
+}
 
-void OutputStream::flushQuietly() noexcept { writeOutHeld(); }
+void OutputStream::flushQuietly() noexcept { writeOutHeld(OnInterruption::carryOn); }
 
 void OutputStream::put(std::string_view text, std::string_view operation) {
   // An unbuffered stream sends every byte on its own.
@@ -95,25 +115,20 @@ void OutputStream::putCharacter(char character) {
   }
 }
 
-int OutputStream::writeOutHeld() noexcept {
-  while (readPosition_ < writePosition_) {
-    const platform::IoResult result = descriptors_.write(
-        descriptor_, buffer_.data() + readPosition_, writePosition_ - readPosition_);
-    if (result.failed()) {
-      // An interruption takes effect after the operation, not halfway through.
-      if (result.error == EINTR) continue;
-      return result.error;
-    }
-    // A write that makes no progress would be retried for ever.
-    if (result.count == 0) return ENOSPC;
-    readPosition_ += result.count;
-  }
-  readPosition_ = writePosition_ = 0;
-  return 0;
+int OutputStream::writeOutHeld(OnInterruption onInterruption) noexcept {
+  std::string_view held(buffer_.data() + readPosition_, writePosition_ - readPosition_);
+  const int error = writeAll(descriptors_, descriptor_, held, onInterruption);
+  readPosition_ = writePosition_ - held.size();
+  if (held.empty()) readPosition_ = writePosition_ = 0;
+  return error;
 }
 
 void OutputStream::writeOutHeldOrRaise(std::string_view operation) {
-  if (const int error = writeOutHeld()) {
+  const int error = writeOutHeld(OnInterruption::stop);
+  // Checked first: a reader that quit at the same Ctrl-C, or a write the
+  // interruption cut short, is part of the interruption, not a failure.
+  raiseIfInterrupted();
+  if (error != 0) {
     throw StreamError::fromErrorNumber(error, std::string(operation), std::string(name_));
   }
 }
@@ -122,32 +137,21 @@ void OutputStream::raiseIfInterrupted() {
   if (descriptors_.interruptionRequested()) throw Interrupted();
 }
 
-StandardStreams::StandardStreams(platform::Descriptors& descriptors) : descriptors_(descriptors) {}
-
-StandardStreams::~StandardStreams() = default;
-
 InputStream& StandardStreams::input() {
-  if (!input_) {
-    input_ = std::make_unique<InputStream>(descriptors_,
-                                           modeForDevice(descriptors_, platform::standardInput));
-  }
+  if (!input_) input_.emplace(descriptors_);
   return *input_;
 }
 
 OutputStream& StandardStreams::output() {
   if (!output_) {
-    output_ = std::make_unique<OutputStream>(descriptors_, platform::standardOutput,
-                                             streamName::output,
-                                             modeForDevice(descriptors_, platform::standardOutput));
+    output_.emplace(descriptors_, platform::standardOutput, streamName::output,
+                    modeForDevice(descriptors_, platform::standardOutput));
   }
   return *output_;
 }
 
 OutputStream& StandardStreams::error() {
-  if (!error_) {
-    error_ = std::make_unique<OutputStream>(descriptors_, platform::standardError,
-                                            streamName::error, BufferMode::none);
-  }
+  if (!error_) error_.emplace(descriptors_, platform::standardError, streamName::error, BufferMode::none);
   return *error_;
 }
 

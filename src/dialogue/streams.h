@@ -7,12 +7,11 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/platform.h"
-#include "translation/translation.h"
 
 namespace xox {
 
@@ -25,23 +24,29 @@ enum class BufferMode {
   none,    // every byte at once
 };
 
+// Whether a write loop gives up once an interruption has been requested.
+enum class OnInterruption { stop, carryOn };
+
+// Writes `bytes` to a descriptor, continuing after short writes and after
+// calls a signal cut short. Returns 0 or the runtime's error number; `bytes`
+// is left holding what was not written. With OnInterruption::stop it returns
+// 0 early, before any further call, once an interruption is requested.
+int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_view& bytes,
+             OnInterruption onInterruption) noexcept;
+
 class InputStream {
  public:
-  InputStream(platform::Descriptors& descriptors, BufferMode mode);
+  explicit InputStream(platform::Descriptors& descriptors);
 
   // The next line, without its terminator. The last line of the input needs
   // no terminator. Raises StreamError at end of input or on a failed read.
-  Line readLine();
-
-  // Reading is the same in either mode; the mode is kept for what it tells.
-  BufferMode mode() const { return mode_; }
+  std::string readLine();
 
  private:
   // One read of up to a buffer's worth; false at end of input.
   bool refill();
 
   platform::Descriptors& descriptors_;
-  BufferMode mode_;
   std::array<char, streamBufferSize> buffer_;
   std::size_t readPosition_ = 0;
   std::size_t writePosition_ = 0;
@@ -53,22 +58,25 @@ class OutputStream {
                BufferMode mode);
 
   // Text output of the pieces, one after another, then the line terminator as
-  // a character output of its own.
+  // a character output of its own. An interruption takes effect at the next
+  // write of a buffer at the latest, however long the line.
   void writeLine(std::initializer_list<std::string_view> pieces);
-  // Writes out whatever is held.
+  // Writes out whatever is held, to the end: the flush that ends a run, which
+  // further interruptions do not cut short.
   void flush();
-  // Writes out what is held, ignoring failures; for when nothing else may be
-  // attempted any more (memory has run out). Allocates nothing.
+  // The same, ignoring failures; for when nothing else may be attempted any
+  // more (memory has run out). Allocates nothing.
   void flushQuietly() noexcept;
-
-  BufferMode mode() const { return mode_; }
 
  private:
   void put(std::string_view text, std::string_view operation);
   void putCharacter(char character);
-  // Writes out the held bytes, continuing after short writes. Returns the
-  // runtime's error number, or 0; what could not be written stays held.
-  int writeOutHeld() noexcept;
+  // Writes out the held bytes; returns the runtime's error number, or 0.
+  // What could not be written stays held.
+  int writeOutHeld(OnInterruption onInterruption) noexcept;
+  // The write of a buffer while the dialogue runs: raises Interrupted once an
+  // interruption is requested (a failure that follows one is part of it),
+  // else StreamError naming `operation`.
   void writeOutHeldOrRaise(std::string_view operation);
   void raiseIfInterrupted();
 
@@ -85,21 +93,20 @@ class OutputStream {
 // process ends; the buffering mode is chosen then, once.
 class StandardStreams {
  public:
-  explicit StandardStreams(platform::Descriptors& descriptors);
-  ~StandardStreams();
+  explicit StandardStreams(platform::Descriptors& descriptors) : descriptors_(descriptors) {}
 
   InputStream& input();
   OutputStream& output();
   OutputStream& error();
   // Standard output if it has been made, else null: for the memory-exhaustion
   // path, which must not make anything.
-  OutputStream* outputIfMade() const { return output_.get(); }
+  OutputStream* outputIfMade() { return output_ ? &*output_ : nullptr; }
 
  private:
   platform::Descriptors& descriptors_;
-  std::unique_ptr<InputStream> input_;
-  std::unique_ptr<OutputStream> output_;
-  std::unique_ptr<OutputStream> error_;
+  std::optional<InputStream> input_;
+  std::optional<OutputStream> output_;
+  std::optional<OutputStream> error_;
 };
 
 }  // namespace xox

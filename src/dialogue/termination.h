@@ -1,20 +1,66 @@
 #pragma once
 
-// Process entry and every way a run ends: the top-level handler, the
-// termination path, the diagnostic line and the exit statuses.
+// Process entry and every way a run ends: the start-up, the top-level
+// handler, the termination path, the diagnostic line and the exit statuses.
 
-#include <string>
+#include <atomic>
 #include <string_view>
+
+#include "dialogue/streams.h"
+#include "platform/platform.h"
 
 namespace xox {
 
+class StreamError;
+
 // The program's name for diagnostic lines: the first argument after its last
 // slash or backslash. A separator in the very first position does not count,
-// and nothing else (such as .exe) is removed.
-std::string deriveProgramName(std::string_view firstArgument);
+// and nothing else (such as .exe) is removed. A view into the argument, so
+// that start-up allocates nothing before it can report running out of memory.
+std::string_view deriveProgramName(std::string_view firstArgument);
 
-// Registers the console handlers and runs the dialogue under the top-level
-// handler, which reports whatever stops it and ends the process.
+// One run of the process, from start-up to its end, over the process,
+// descriptors and streams it is given. One exists at a time: the console
+// handlers, which the system calls as plain functions, reach it through a
+// pointer of their own.
+class ProcessRun {
+ public:
+  ProcessRun(std::string_view programName, platform::Process& process,
+             platform::Descriptors& descriptors, StandardStreams& streams);
+  ~ProcessRun();
+  ProcessRun(const ProcessRun&) = delete;
+  ProcessRun& operator=(const ProcessRun&) = delete;
+
+  // Registers the console handlers and runs `entryAction` under the
+  // top-level handler, which reports whatever stops it and ends the process.
+  [[noreturn]] void start(void (*entryAction)());
+  // Writes out what the dialogue produced, reports that memory ran out and
+  // ends the process with the failure status. Allocates nothing.
+  [[noreturn]] void endForExhaustedMemory();
+  // The run in progress, if any.
+  static ProcessRun* current() { return current_; }
+
+ private:
+  static bool onStartupEvent(int event);
+  static bool onDialogueEvent(int event);
+
+  void report(std::string_view message);
+  [[noreturn]] void endWith(int status);
+  // The termination path, entered once. `failure` is null after an
+  // interruption.
+  [[noreturn]] void endAfter(const StreamError* failure);
+
+  static ProcessRun* current_;
+
+  std::string_view programName_;
+  platform::Process& process_;
+  platform::Descriptors& descriptors_;
+  StandardStreams& streams_;
+  std::atomic<bool> startupStopRequested_{false};
+};
+
+// The program: the run over the process's own descriptors and streams, with
+// `main` as its entry action. Never returns.
 [[noreturn]] void startProcess(std::string_view firstArgument);
 
 }  // namespace xox

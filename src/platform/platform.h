@@ -6,7 +6,6 @@
 // exceptions is the streams' job, not the platform's.
 
 #include <cstddef>
-#include <string_view>
 
 namespace xox::platform {
 
@@ -27,6 +26,9 @@ struct IoResult {
 // Descriptor calls in the runtime's text mode: a line feed written leaves as
 // 13 10, and 13 10 read arrives as a line feed. Counts are of the bytes before
 // that conversion. The streams take this interface so tests can replace it.
+//
+// The descriptors also own the interruption: Ctrl-C or Ctrl-Break asks the
+// dialogue to stop, and only a read or a write can keep it from noticing.
 class Descriptors {
  public:
   virtual ~Descriptors() = default;
@@ -36,22 +38,23 @@ class Descriptors {
   // A count of 0 without error is end of input, unless an interruption has
   // been requested meanwhile.
   virtual IoResult read(int descriptor, char* buffer, std::size_t capacity) = 0;
-  // One write; may write fewer bytes than asked.
+  // One write; may write fewer bytes than asked. After an interruption it may
+  // fail or come back short; the bytes it did not take can be written again.
   virtual IoResult write(int descriptor, const char* bytes, std::size_t size) = 0;
   // Whether the descriptor is a character device (a console, or a device such
   // as the null device): such a stream is line-buffered.
   virtual bool isCharacterDevice(int descriptor) = 0;
-  // Whether Ctrl-C or Ctrl-Break has asked the dialogue to stop.
+
+  // Records that the dialogue must stop, and cuts short a read that waits for
+  // input and a write that waits for room (or either about to start), so that
+  // neither keeps the dialogue from seeing it. Safe to call from a console
+  // handler.
+  virtual void requestInterruption() = 0;
   virtual bool interruptionRequested() = 0;
 };
 
 // The process's own descriptors.
 Descriptors& systemDescriptors();
-
-// Puts the standard descriptors and the process into the state the program
-// expects (text mode; a write to a closed pipe fails instead of killing the
-// process). Called once, first thing.
-void prepareProcess();
 
 // Console control events, with the codes a console handler receives.
 namespace consoleEvent {
@@ -68,24 +71,27 @@ inline constexpr int shutdown = 6;
 // request an interruption, or end the process.
 using ConsoleHandler = bool (*)(int event);
 
-// Registration of a console handler; false when the system refuses. The
-// handler registered last is asked first.
-bool addConsoleHandler(ConsoleHandler handler);
-bool removeConsoleHandler(ConsoleHandler handler);
+// The process around the dialogue: its console handlers and its end. The
+// termination code takes this interface so tests can watch every way a run
+// ends without ending the test.
+class Process {
+ public:
+  virtual ~Process() = default;
 
-// Records that the dialogue must stop, and cuts short a read that is waiting
-// for input (or about to), so that it is never mistaken for end of input.
-// Safe to call from a console handler.
-void requestInterruption();
-bool interruptionRequested();
+  // Registration of a console handler; false when the system refuses. The
+  // handler registered last is asked first.
+  virtual bool addConsoleHandler(ConsoleHandler handler) = 0;
+  virtual bool removeConsoleHandler(ConsoleHandler handler) = 0;
+  // Ends the process through the runtime's exit.
+  [[noreturn]] virtual void exit(int status) = 0;
+  // Ends the process from inside a console handler, at once and without
+  // flushing anything.
+  [[noreturn]] virtual void exitFromHandler(int status) = 0;
+};
 
-// Writes "name: message" and a line end to standard error in one go, as data
-// (no formatting), in text mode. Allocates nothing, so it may report running
-// out of memory. Failures are ignored: there is nowhere left to report them.
-void writeDiagnosticLine(std::string_view programName, std::string_view message);
-
-// Ends the process with `status` from inside a console handler, at once and
-// without flushing anything.
-[[noreturn]] void exitFromHandler(int status);
+// The real process. The first call puts it into the state the program
+// expects (text mode; a write to a closed pipe or past a file size limit
+// fails instead of killing the process), so it is called first thing.
+Process& systemProcess();
 
 }  // namespace xox::platform

@@ -98,8 +98,7 @@ inline LinePieces recursion(const Line& line) { return LinePieces(line); }
 
 // The pieces joined end to end, with no separator. Walks them twice: once to
 // size the result, once to fill it.
-template <typename Pieces>
-Line clean(const Pieces& pieces) {
+inline Line clean(const LinePieces& pieces) {
   std::size_t size = 0;
   for (const Piece& piece : pieces) size += piece.size();
   // Slack at the end lets every piece be copied whole, filler and all; what

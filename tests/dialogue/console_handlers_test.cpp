@@ -2,67 +2,48 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <ostream>
 
 namespace xox {
+
+void PrintTo(const ConsoleAnswer& answer, std::ostream* out) {
+  *out << (answer.handled ? "handled, " : "not handled, ") << static_cast<int>(answer.action);
+}
+
 namespace {
 
-// What the handlers did, recorded instead of done.
-int interruptionsRequested = 0;
-std::vector<int> exits;
-
-ConsoleActions recordingActions() {
-  interruptionsRequested = 0;
-  exits.clear();
-  return {[] { ++interruptionsRequested; }, [](int status) { exits.push_back(status); }};
-}
+constexpr ConsoleAnswer notHandled{false, ConsoleAction::none};
+constexpr ConsoleAnswer ignored{true, ConsoleAction::none};
+constexpr ConsoleAnswer interrupt{true, ConsoleAction::interruptDialogue};
+constexpr ConsoleAnswer endNow{true, ConsoleAction::endAtOnce};
 
 struct EventCase {
   int event;
-  bool handled;
-  int interruptions;
+  bool stopAlreadyRequested;  // the start-up handler's state; the dialogue's has none
+  ConsoleAnswer startup;
+  ConsoleAnswer dialogue;
 };
 
-class DialogueHandlerEvents : public ::testing::TestWithParam<EventCase> {};
+class ConsoleEvents : public ::testing::TestWithParam<EventCase> {};
 
-TEST_P(DialogueHandlerEvents, AnswerAndEffect) {
-  DialogueConsoleHandler handler(recordingActions());
-  EXPECT_EQ(handler.answer(GetParam().event), GetParam().handled);
-  EXPECT_EQ(interruptionsRequested, GetParam().interruptions);
-  EXPECT_TRUE(exits.empty());
+TEST_P(ConsoleEvents, AreAnsweredByEachHandler) {
+  const EventCase& c = GetParam();
+  EXPECT_EQ(answerDuringStartup(c.event, c.stopAlreadyRequested), c.startup);
+  EXPECT_EQ(answerDuringDialogue(c.event), c.dialogue);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, DialogueHandlerEvents,
-                         ::testing::Values(EventCase{0, true, 1},   // Ctrl-C
-                                           EventCase{1, true, 1},   // Ctrl-Break
-                                           EventCase{2, false, 0},  // console close
-                                           EventCase{5, true, 0},   // logoff
-                                           EventCase{6, true, 0},   // shutdown
-                                           EventCase{3, true, 0}, EventCase{-7, true, 0}));
-
-class StartupHandlerEvents : public ::testing::TestWithParam<EventCase> {};
-
-TEST_P(StartupHandlerEvents, AnswerAndEffect) {
-  StartupConsoleHandler handler(recordingActions());
-  EXPECT_EQ(handler.answer(GetParam().event), GetParam().handled);
-  EXPECT_EQ(handler.stopRequested(), GetParam().handled);
-  EXPECT_EQ(interruptionsRequested, GetParam().interruptions);
-  EXPECT_TRUE(exits.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Codes, StartupHandlerEvents,
-                         ::testing::Values(EventCase{0, true, 1}, EventCase{1, true, 1},
-                                           EventCase{2, false, 0}, EventCase{5, false, 0},
-                                           EventCase{6, false, 0}, EventCase{9, false, 0}));
-
-TEST(StartupHandler, ASecondInterruptKeyEndsTheProcessAtOnceWith252) {
-  StartupConsoleHandler handler(recordingActions());
-  handler.answer(0);
-  handler.answer(2);
-  EXPECT_TRUE(exits.empty());
-  handler.answer(1);
-  EXPECT_EQ(exits, std::vector<int>{252});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConsoleEvents,
+    ::testing::Values(EventCase{0, false, interrupt, interrupt},  // Ctrl-C
+                      EventCase{1, false, interrupt, interrupt},  // Ctrl-Break
+                      EventCase{0, true, endNow, interrupt},      // a second one
+                      EventCase{1, true, endNow, interrupt},
+                      EventCase{2, false, notHandled, notHandled},  // console close
+                      EventCase{2, true, notHandled, notHandled},
+                      EventCase{5, false, notHandled, ignored},  // logoff
+                      EventCase{6, false, notHandled, ignored},  // shutdown
+                      EventCase{3, false, notHandled, ignored},  // codes without meaning
+                      EventCase{-7, true, notHandled, ignored}));
 
 }  // namespace
 }  // namespace xox

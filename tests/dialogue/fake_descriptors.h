@@ -4,9 +4,9 @@
 // call and fails on demand.
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -26,8 +26,12 @@ class FakeDescriptors : public platform::Descriptors {
   // What successive reads deliver; after the last, every read is end of input.
   void deliver(std::string bytes) { reads_.push_back(Read{std::move(bytes), 0, {}}); }
   void failRead(int error) { reads_.push_back(Read{"", error, {}}); }
-  // A read that runs `during` (as a console handler might) and then delivers nothing.
-  void interruptDuringRead() { reads_.push_back(Read{"", 0, [this] { interrupted = true; }}); }
+  // A read that runs `action` (as a console event might arrive while the
+  // read waits) and then delivers `bytes`.
+  void duringRead(std::function<void()> action, std::string bytes = "") {
+    reads_.push_back(Read{std::move(bytes), 0, std::move(action)});
+  }
+  void interruptDuringRead() { duringRead([this] { requestInterruption(); }); }
 
   // Decides each write: return the count to accept, or an error number via
   // `error`. By default everything offered is accepted.
@@ -39,6 +43,7 @@ class FakeDescriptors : public platform::Descriptors {
   platform::IoResult read(int descriptor, char* buffer, std::size_t capacity) override;
   platform::IoResult write(int descriptor, const char* bytes, std::size_t size) override;
   bool isCharacterDevice(int descriptor) override { return characterDevice[descriptor]; }
+  void requestInterruption() override { interrupted = true; }
   bool interruptionRequested() override { return interrupted; }
 
   // Every call so far, in order.

@@ -12,86 +12,43 @@
 
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/stream_error.h"
+#include "dialogue/stream_test_support.h"
 #include "dialogue/streams.h"
 
 namespace xox {
 namespace {
 
+using testing::ErrorNumberCase;
 using testing::FakeDescriptors;
 
-struct ErrorNumber {
-  int number;
-  const char* name;
-  const char* kind;
-};
-
-#define ERROR_NUMBER(symbol, kind) ErrorNumber{symbol, #symbol, kind}
-
-// By symbolic name, as the runtime numbers them differently on each system.
-// Left out: 0, which is no failure, and EINTR, after which the streams call
-// again instead of failing.
-const std::vector<ErrorNumber> errorNumbers = {
-    ERROR_NUMBER(EPERM, "permission denied"),
-    ERROR_NUMBER(EACCES, "permission denied"),
-    ERROR_NUMBER(EFBIG, "permission denied"),
-    ERROR_NUMBER(EROFS, "permission denied"),
-    ERROR_NUMBER(ENOENT, "does not exist"),
-    ERROR_NUMBER(ESRCH, "does not exist"),
-    ERROR_NUMBER(ENXIO, "does not exist"),
-    ERROR_NUMBER(ECHILD, "does not exist"),
-    ERROR_NUMBER(EIO, "hardware fault"),
-    ERROR_NUMBER(E2BIG, "resource exhausted"),
-    ERROR_NUMBER(EAGAIN, "resource exhausted"),
-    ERROR_NUMBER(ENOMEM, "resource exhausted"),
-    ERROR_NUMBER(ENFILE, "resource exhausted"),
-    ERROR_NUMBER(EMFILE, "resource exhausted"),
-    ERROR_NUMBER(ENOSPC, "resource exhausted"),
-    ERROR_NUMBER(EMLINK, "resource exhausted"),
-    ERROR_NUMBER(ENOLCK, "resource exhausted"),
-    ERROR_NUMBER(ENOEXEC, "invalid argument"),
-    ERROR_NUMBER(EBADF, "invalid argument"),
-    ERROR_NUMBER(EINVAL, "invalid argument"),
-    ERROR_NUMBER(EDOM, "invalid argument"),
-    ERROR_NUMBER(ENAMETOOLONG, "invalid argument"),
-    ERROR_NUMBER(EILSEQ, "invalid argument"),
-    ERROR_NUMBER(EBUSY, "resource busy"),
-    ERROR_NUMBER(EDEADLK, "resource busy"),
-    ERROR_NUMBER(EEXIST, "already exists"),
-    ERROR_NUMBER(EXDEV, "unsupported operation"),
-    ERROR_NUMBER(ENODEV, "unsupported operation"),
-    ERROR_NUMBER(ESPIPE, "unsupported operation"),
-    ERROR_NUMBER(ERANGE, "unsupported operation"),
-    ERROR_NUMBER(ENOSYS, "unsupported operation"),
-    ERROR_NUMBER(ENOTDIR, "inappropriate type"),
-    ERROR_NUMBER(EISDIR, "inappropriate type"),
-    ERROR_NUMBER(ENOTTY, "illegal operation"),
-    ERROR_NUMBER(EPIPE, "resource vanished"),
-    ERROR_NUMBER(ENOTEMPTY, "unsatisified constraints"),
-    ERROR_NUMBER(EFAULT, "failed"),
-    ErrorNumber{-1, "minus_1", "failed"},
-    ErrorNumber{100000, "unknown", "failed"},
-};
-
-#undef ERROR_NUMBER
-
-void PrintTo(const ErrorNumber& error, std::ostream* out) { *out << error.name; }
+// Every error number but those that are no failure of a stream: 0, and
+// EINTR, after which the streams call again.
+std::vector<ErrorNumberCase> failingErrorNumbers() {
+  std::vector<ErrorNumberCase> failing;
+  for (const ErrorNumberCase& error : testing::expectedErrorKinds()) {
+    if (error.number != 0 && error.number != EINTR) failing.push_back(error);
+  }
+  return failing;
+}
 
 // Where the failure strikes: the operation that runs into it.
-enum class Site { read, textOutput, terminator, flush };
+enum class Site { read, textOutput, terminator, terminatorFillingTheBuffer, flush };
 
 struct SiteCase {
   Site site;
+  const char* name;  // for test names
   const char* streamName;
   const char* operation;
 };
 
-void PrintTo(const SiteCase& site, std::ostream* out) { *out << site.operation; }
+void PrintTo(const SiteCase& site, std::ostream* out) { *out << site.name; }
 
 const std::vector<SiteCase> sites = {
-    {Site::read, "<stdin>", "hGetLine"},
-    {Site::textOutput, "<stdout>", "commitAndReleaseBuffer"},
-    {Site::terminator, "<stdout>", "hPutChar"},
-    {Site::flush, "<stdout>", "hFlush"},
+    {Site::read, "Read", "<stdin>", "hGetLine"},
+    {Site::textOutput, "FullBufferDuringText", "<stdout>", "commitAndReleaseBuffer"},
+    {Site::terminator, "TerminatorOnAConsole", "<stdout>", "hPutChar"},
+    {Site::terminatorFillingTheBuffer, "FullBufferAtTerminator", "<stdout>", "hPutChar"},
+    {Site::flush, "HeldBytesAtFlush", "<stdout>", "hFlush"},
 };
 
 // Runs the operation of `site` on the standard streams over a fake whose
@@ -100,8 +57,9 @@ StreamError failAt(Site site, int number) {
   FakeDescriptors fake;
   fake.onWrite = [number](int, std::string_view) { return platform::IoResult{0, number}; };
   // Standard output on a console writes at each terminator; on a file it
-  // holds everything until the flush.
-  fake.characterDevice[platform::standardOutput] = site != Site::flush;
+  // holds everything until the buffer is full or the flush.
+  fake.characterDevice[platform::standardOutput] =
+      site != Site::flush && site != Site::terminatorFillingTheBuffer;
   fake.deliver("the start of a line");
   fake.failRead(number);
   StandardStreams streams(fake);
@@ -116,6 +74,9 @@ StreamError failAt(Site site, int number) {
       case Site::terminator:
         streams.output().writeLine({"Write your string: "});
         break;
+      case Site::terminatorFillingTheBuffer:
+        streams.output().writeLine({std::string(streamBufferSize - 1, 'u')});
+        break;
       case Site::flush:
         streams.output().writeLine({"held"});
         streams.output().flush();
@@ -128,7 +89,7 @@ StreamError failAt(Site site, int number) {
   return StreamError("", "", "", "");
 }
 
-class StreamFaults : public ::testing::TestWithParam<std::tuple<ErrorNumber, SiteCase>> {};
+class StreamFaults : public ::testing::TestWithParam<std::tuple<ErrorNumberCase, SiteCase>> {};
 
 TEST_P(StreamFaults, NameTheKindTheOperationAndTheStream) {
   const auto& [error, site] = GetParam();
@@ -141,11 +102,11 @@ TEST_P(StreamFaults, NameTheKindTheOperationAndTheStream) {
 
 std::string caseName(const ::testing::TestParamInfo<StreamFaults::ParamType>& info) {
   const auto& [error, site] = info.param;
-  return std::string(error.name) + "_" + site.operation;
+  return std::string(error.name) + "_" + site.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryErrorNumberAtEverySite, StreamFaults,
-                         ::testing::Combine(::testing::ValuesIn(errorNumbers),
+                         ::testing::Combine(::testing::ValuesIn(failingErrorNumbers()),
                                             ::testing::ValuesIn(sites)),
                          caseName);
 

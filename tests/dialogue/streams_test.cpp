@@ -5,28 +5,20 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/stream_error.h"
+#include "dialogue/stream_test_support.h"
+#include "param_name.h"
 
 namespace xox {
 namespace {
 
 using Sizes = std::vector<std::size_t>;
 using testing::FakeDescriptors;
-
-// Runs `operation`, which must raise a StreamError, and returns it.
-template <typename Operation>
-StreamError raisedBy(Operation operation) {
-  try {
-    operation();
-  } catch (const StreamError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no StreamError raised";
-  return StreamError("", "", "", "");
-}
+using testing::raisedBy;
 
 // ---- Line input ----
 
@@ -34,7 +26,7 @@ TEST(LineInput, GathersALongLineOverSeveralRefills) {
   FakeDescriptors fake;
   fake.deliver(std::string(512, 'a'));
   fake.deliver(std::string(188, 'a') + "\n");
-  InputStream input(fake, BufferMode::block);
+  InputStream input(fake);
   EXPECT_EQ(input.readLine(), std::string(700, 'a'));
   EXPECT_EQ(fake.readSizes(), (Sizes{512, 512}));
 }
@@ -42,7 +34,7 @@ TEST(LineInput, GathersALongLineOverSeveralRefills) {
 TEST(LineInput, ServesLinesThatArriveTogetherWithoutFurtherReads) {
   FakeDescriptors fake;
   fake.deliver("one\n\ntwo\r\nthree\n");
-  InputStream input(fake, BufferMode::line);
+  InputStream input(fake);
   EXPECT_EQ(input.readLine(), "one");
   EXPECT_EQ(input.readLine(), "");
   EXPECT_EQ(input.readLine(), "two\r");  // a 13 is an ordinary character here
@@ -54,7 +46,7 @@ TEST(LineInput, KeepsWhatFollowsATerminatorForTheNextLine) {
   FakeDescriptors fake;
   fake.deliver("ab\ncd");
   fake.deliver("ef\ngh\n");
-  InputStream input(fake, BufferMode::block);
+  InputStream input(fake);
   EXPECT_EQ(input.readLine(), "ab");
   EXPECT_EQ(input.readLine(), "cdef");
   EXPECT_EQ(input.readLine(), "gh");
@@ -64,7 +56,7 @@ TEST(LineInput, KeepsWhatFollowsATerminatorForTheNextLine) {
 TEST(LineInput, ReturnsAFinalLineWithoutTerminatorThenEndOfFile) {
   FakeDescriptors fake;
   fake.deliver("last");
-  InputStream input(fake, BufferMode::block);
+  InputStream input(fake);
   EXPECT_EQ(input.readLine(), "last");
   EXPECT_EQ(fake.readSizes().size(), 2u);
   const StreamError error = raisedBy([&] { input.readLine(); });
@@ -80,7 +72,7 @@ TEST(LineInput, FailedReadRaisesWithTheRuntimesText) {
   FakeDescriptors fake;
   fake.deliver("partial");
   fake.failRead(EIO);
-  InputStream input(fake, BufferMode::block);
+  InputStream input(fake);
   const StreamError error = raisedBy([&] { input.readLine(); });
   EXPECT_EQ(error.streamName(), "<stdin>");
   EXPECT_EQ(error.operation(), "hGetLine");
@@ -92,7 +84,7 @@ TEST(LineInput, ReadsAgainAfterASignalThatAskedForNothing) {
   FakeDescriptors fake;
   fake.failRead(EINTR);
   fake.deliver("x\n");
-  InputStream input(fake, BufferMode::line);
+  InputStream input(fake);
   EXPECT_EQ(input.readLine(), "x");
   EXPECT_EQ(fake.readSizes().size(), 2u);
 }
@@ -102,7 +94,7 @@ TEST(LineInput, AReadCutShortByAnInterruptionIsNotEndOfInput) {
     FakeDescriptors fake;
     if (*gathered != 0) fake.deliver(gathered);
     fake.interruptDuringRead();
-    InputStream input(fake, BufferMode::line);
+    InputStream input(fake);
     EXPECT_THROW(input.readLine(), Interrupted) << "after '" << gathered << "'";
   }
 }
@@ -172,39 +164,6 @@ TEST(Output, ShortWritesContinueWithTheRest) {
   EXPECT_EQ(fake.written(1), text + "\n");
 }
 
-struct WriteFailure {
-  std::string name;
-  BufferMode mode;
-  std::size_t characters;
-  std::string operation;
-};
-
-class OutputFailures : public ::testing::TestWithParam<WriteFailure> {};
-
-TEST_P(OutputFailures, NameTheOperationThatWasRunning) {
-  const WriteFailure& c = GetParam();
-  FakeDescriptors fake;
-  fake.onWrite = [](int, std::string_view) { return platform::IoResult{0, EPIPE}; };
-  OutputStream output(fake, 1, "<stdout>", c.mode);
-  const StreamError error = raisedBy([&] {
-    output.writeLine({std::string(c.characters, 'z')});
-    output.flush();
-  });
-  EXPECT_EQ(error.operation(), c.operation);
-  EXPECT_EQ(error.streamName(), "<stdout>");
-  EXPECT_EQ(error.kind(), "resource vanished");
-  EXPECT_EQ(error.description(), std::strerror(EPIPE));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Operations, OutputFailures,
-    ::testing::Values(WriteFailure{"TerminatorInLineMode", BufferMode::line, 3, "hPutChar"},
-                      WriteFailure{"FullBufferDuringText", BufferMode::line, 600,
-                                   "commitAndReleaseBuffer"},
-                      WriteFailure{"FullBufferAtTerminator", BufferMode::block, 511, "hPutChar"},
-                      WriteFailure{"HeldBytesAtFlush", BufferMode::block, 3, "hFlush"}),
-    [](const auto& test) { return test.param.name; });
-
 TEST(Output, BytesOfAFailedWriteStayHeldForTheNextFlush) {
   FakeDescriptors fake;
   bool refuse = true;
@@ -227,19 +186,69 @@ TEST(Output, AWriteThatMakesNoProgressFailsInsteadOfSpinning) {
   EXPECT_EQ(fake.writeSizes(1).size(), 1u);
 }
 
-TEST(Output, InterruptedWritesAreRetriedAndTheInterruptionTakesEffectAfterTheLine) {
+// ---- Interruptions while writing ----
+
+// How the write under way meets Ctrl-C: it was waiting and came back with
+// nothing, the reader quit at the same key press, or part went out first.
+struct WriteMeetingCtrlC {
+  const char* name;
+  platform::IoResult result;  // of the write during which Ctrl-C comes
+};
+
+class InterruptedWrites : public ::testing::TestWithParam<WriteMeetingCtrlC> {};
+
+TEST_P(InterruptedWrites, AreActedOnBeforeAnyRetryAndLoseNothing) {
   FakeDescriptors fake;
+  const std::string text(300, 'w');
   int calls = 0;
   fake.onWrite = [&](int, std::string_view bytes) {
     if (++calls == 1) {
-      fake.interrupted = true;
-      return platform::IoResult{0, EINTR};
+      fake.requestInterruption();
+      return GetParam().result;
     }
     return platform::IoResult{bytes.size(), 0};
   };
   OutputStream output(fake, 1, "<stdout>", BufferMode::line);
-  EXPECT_THROW(output.writeLine({"whole"}), Interrupted);
-  EXPECT_EQ(fake.written(1), "whole\n");
+  EXPECT_THROW(output.writeLine({text}), Interrupted);
+  EXPECT_EQ(fake.writeSizes(1).size(), 1u) << "no write after the interruption";
+  // The bytes not taken stay held for the flush that ends the run.
+  output.flush();
+  EXPECT_EQ(fake.written(1), text + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, InterruptedWrites,
+    ::testing::Values(WriteMeetingCtrlC{"CutShort", {0, EINTR}},
+                      WriteMeetingCtrlC{"ReaderQuit", {0, EPIPE}},
+                      WriteMeetingCtrlC{"PartlyWritten", {120, 0}}),
+    testing::CaseName());
+
+TEST(Output, ALongLineStopsAtTheNextBufferOnceInterrupted) {
+  FakeDescriptors fake;
+  const std::string line(64 * 1024, 'l');
+  fake.onWrite = [&](int, std::string_view bytes) {
+    if (fake.writeSizes(1).size() == 2) fake.requestInterruption();
+    return platform::IoResult{bytes.size(), 0};
+  };
+  OutputStream output(fake, 1, "<stdout>", BufferMode::block);
+  EXPECT_THROW(output.writeLine({"Translated: ", line}), Interrupted);
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{512, 512, 512}));
+  output.flush();
+  EXPECT_EQ(fake.written(1), ("Translated: " + line).substr(0, 3 * 512));
+}
+
+TEST(Output, TheFlushThatEndsARunIsNotCutShortByFurtherInterruptions) {
+  FakeDescriptors fake;
+  OutputStream output(fake, 1, "<stdout>", BufferMode::block);
+  output.writeLine({"held"});
+  fake.requestInterruption();
+  bool cutShortOnce = false;
+  fake.onWrite = [&](int, std::string_view bytes) {
+    if (!std::exchange(cutShortOnce, true)) return platform::IoResult{0, EINTR};
+    return platform::IoResult{bytes.size(), 0};
+  };
+  output.flush();
+  EXPECT_EQ(fake.written(1), "held\n");
 }
 
 TEST(Output, UnbufferedStreamSendsEveryByteAtOnce) {
@@ -253,17 +262,28 @@ TEST(Output, UnbufferedStreamSendsEveryByteAtOnce) {
 
 // ---- The standard streams ----
 
-TEST(StandardStreamsTest, ChooseTheModeFromTheDescriptorAtFirstUse) {
+TEST(StandardStreamsTest, ChooseTheModeFromTheDescriptorOnceAtFirstUse) {
   FakeDescriptors fake;
   fake.characterDevice[1] = true;
   StandardStreams streams(fake);
-  EXPECT_EQ(streams.outputIfMade(), nullptr);
-  EXPECT_EQ(streams.output().mode(), BufferMode::line);
-  EXPECT_EQ(streams.input().mode(), BufferMode::block);
-  EXPECT_EQ(streams.error().mode(), BufferMode::none);
+  EXPECT_EQ(streams.outputIfMade(), nullptr) << "made at first use";
+  streams.output().writeLine({"a console"});
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{10})) << "line mode: out at the terminator";
   fake.characterDevice[1] = false;
-  EXPECT_EQ(streams.output().mode(), BufferMode::line) << "chosen once";
+  streams.output().writeLine({"still"});
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{10, 6})) << "the mode is not asked again";
   EXPECT_EQ(&streams.output(), streams.outputIfMade());
+  streams.error().writeLine({"e"});
+  EXPECT_EQ(fake.writeSizes(2), (Sizes{1, 1})) << "standard error holds nothing";
+}
+
+TEST(StandardStreamsTest, StandardOutputOnAFileHoldsItsLines) {
+  FakeDescriptors fake;
+  StandardStreams streams(fake);
+  streams.output().writeLine({"a file"});
+  EXPECT_TRUE(fake.calls.empty());
+  streams.output().flush();
+  EXPECT_EQ(fake.written(1), "a file\n");
 }
 
 }  // namespace

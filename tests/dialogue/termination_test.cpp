@@ -2,8 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dialogue/diagnostic_line.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/fake_descriptors.h"
+#include "dialogue/fake_process.h"
+#include "param_name.h"
+
 namespace xox {
 namespace {
+
+using testing::FakeDescriptors;
+using testing::FakeProcess;
+using testing::ProcessEnded;
 
 struct NameCase {
   const char* firstArgument;
@@ -25,6 +40,210 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramNames,
                                            NameCase{"/xox", "/xox"}, NameCase{"tools\\", ""},
                                            NameCase{"", ""}, NameCase{"/", "/"},
                                            NameCase{"a/", ""}));
+
+TEST(DiagnosticLine, LeavesInOneWriteAndWholeWhateverItsLength) {
+  for (const std::size_t nameLength : {3, 5000}) {
+    FakeDescriptors fake;
+    const std::string name(nameLength, 'n');
+    writeDiagnosticLine(fake, name, "50% of %s\n done");
+    EXPECT_EQ(fake.written(2), name + ": 50% of %s\n done\n");
+    if (nameLength < 1000) {
+      EXPECT_EQ(fake.writeSizes(2).size(), 1u);
+    }
+  }
+}
+
+// A whole run over fakes: start-up, the dialogue or another entry action,
+// and its end, caught as the ProcessEnded the fake process throws.
+class Runs : public ::testing::Test {
+ public:
+  Runs() { current = this; }
+  ~Runs() override { current = nullptr; }
+
+  ProcessEnded runWith(void (*entryAction)()) {
+    ProcessRun run("prog.exe", process, descriptors, streams);
+    try {
+      run.start(entryAction);
+    } catch (const ProcessEnded& ended) {
+      return ended;
+    }
+  }
+  ProcessEnded runDialogue() {
+    return runWith([] { run(Line(), current->streams); });
+  }
+  std::string standardOutput() const { return descriptors.written(1); }
+  std::string standardError() const { return descriptors.written(2); }
+
+  // Entry actions are plain functions, as the program's is: they find the
+  // test's streams here.
+  static Runs* current;
+
+  FakeDescriptors descriptors;
+  FakeProcess process;
+  StandardStreams streams{descriptors};
+};
+
+Runs* Runs::current = nullptr;
+
+constexpr const char* endOfInput = "prog.exe: <stdin>: hGetLine: end of file\n";
+
+TEST_F(Runs, EndOfInputWritesHeldOutputThenTheDiagnosticLineAndEndsWith1) {
+  descriptors.deliver("Hello\n");
+  const ProcessEnded ended = runDialogue();
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_FALSE(ended.fromHandler);
+  EXPECT_EQ(standardOutput(), "Write your string: \nTranslated: HoHelollolo\n\nWrite your string: \n");
+  EXPECT_EQ(standardError(), endOfInput);
+  EXPECT_EQ(descriptors.writeSizes(2).size(), 1u) << "the line in one write";
+  EXPECT_EQ(descriptors.calls.back().descriptor, 2) << "after all of standard output";
+  EXPECT_EQ(process.handlerCount(), 1u) << "the start-up handler is removed";
+}
+
+struct EventsWhileReading {
+  const char* name;
+  std::vector<int> events;
+  int status;
+  const char* standardOutput;
+  const char* standardError;
+};
+
+class ConsoleEventsWhileReading : public Runs,
+                                  public ::testing::WithParamInterface<EventsWhileReading> {};
+
+TEST_P(ConsoleEventsWhileReading, EndTheRunAsTheirHandlersDecide) {
+  const EventsWhileReading& c = GetParam();
+  descriptors.duringRead([&] {
+    for (const int event : c.events) EXPECT_TRUE(process.offer(event)) << "event " << event;
+  }, "Hello\n");
+  const ProcessEnded ended = runDialogue();
+  EXPECT_EQ(ended.status, c.status);
+  EXPECT_FALSE(ended.fromHandler);
+  EXPECT_EQ(standardOutput(), c.standardOutput);
+  EXPECT_EQ(standardError(), c.standardError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, ConsoleEventsWhileReading,
+    ::testing::Values(
+        EventsWhileReading{"CtrlC", {0}, 252, "Write your string: \n", ""},
+        EventsWhileReading{"CtrlBreak", {1}, 252, "Write your string: \n", ""},
+        EventsWhileReading{"CtrlCTwice", {0, 0}, 252, "Write your string: \n", ""},
+        EventsWhileReading{"LogoffAndShutdown", {5, 6}, 1,
+                           "Write your string: \nTranslated: HoHelollolo\n\nWrite your string: \n",
+                           endOfInput}),
+    testing::CaseName());
+
+TEST_F(Runs, ConsoleCloseIsLeftToTheSystem) {
+  descriptors.duringRead([&] { EXPECT_FALSE(process.offer(2)); });
+  runDialogue();
+  EXPECT_FALSE(descriptors.interrupted);
+}
+
+struct Refusal {
+  const char* name;
+  int refusedRegistration;
+  bool refuseRemoval;
+  const char* standardError;
+};
+
+class RefusedRegistrations : public Runs, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedRegistrations, AreWarnedAboutAndTheRunGoesOn) {
+  process.refusedRegistration = GetParam().refusedRegistration;
+  process.refuseRemoval = GetParam().refuseRemoval;
+  EXPECT_EQ(runDialogue().status, 1);
+  EXPECT_EQ(standardOutput(), "Write your string: \n");
+  EXPECT_EQ(standardError(), GetParam().standardError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, RefusedRegistrations,
+    ::testing::Values(
+        Refusal{"StartupHandler", 1, false,
+                "prog.exe: warning: failed to install default console handler\n"
+                "prog.exe: <stdin>: hGetLine: end of file\n"
+                "prog.exe: warning: failed to uninstall default console handler\n"},
+        Refusal{"DialogueHandler", 2, false,
+                "prog.exe: warning: unable to install console event handler\n"
+                "prog.exe: <stdin>: hGetLine: end of file\n"},
+        Refusal{"Removal", 0, true,
+                "prog.exe: <stdin>: hGetLine: end of file\n"
+                "prog.exe: warning: failed to uninstall default console handler\n"}),
+    testing::CaseName());
+
+TEST_F(Runs, CtrlCDuringStartupStopsTheProgramBeforeTheDialogue) {
+  process.beforeRegistration = [&](std::size_t registered) {
+    if (registered == 1) {
+      EXPECT_TRUE(process.offer(0));
+    }
+  };
+  const ProcessEnded ended = runDialogue();
+  EXPECT_EQ(ended.status, 252);
+  EXPECT_FALSE(ended.fromHandler);
+  EXPECT_EQ(standardError(), "prog.exe: interrupted\n");
+  EXPECT_EQ(standardOutput(), "");
+  EXPECT_TRUE(descriptors.readSizes().empty());
+}
+
+TEST_F(Runs, ASecondCtrlCDuringStartupEndsTheProcessAtOnce) {
+  process.beforeRegistration = [&](std::size_t registered) {
+    if (registered == 1) {
+      process.offer(0);
+      process.offer(1);
+    }
+  };
+  const ProcessEnded ended = runDialogue();
+  EXPECT_EQ(ended.status, 252);
+  EXPECT_TRUE(ended.fromHandler);
+  EXPECT_EQ(standardError(), "");
+}
+
+TEST_F(Runs, WithoutTheDialoguesHandlerTheStartupHandlerStillInterruptsIt) {
+  process.refusedRegistration = 2;
+  descriptors.duringRead([&] { EXPECT_TRUE(process.offer(0)); });
+  const ProcessEnded ended = runDialogue();
+  EXPECT_EQ(ended.status, 252);
+  EXPECT_FALSE(ended.fromHandler);
+  EXPECT_EQ(standardOutput(), "Write your string: \n");
+  EXPECT_EQ(standardError(), "prog.exe: warning: unable to install console event handler\n");
+}
+
+// Entry actions that leave a line held, then fail as the dialogue cannot.
+void holdALineThenRunOutOfMemory() {
+  Runs::current->streams.output().writeLine({"held"});
+  throw std::bad_alloc();
+}
+void holdALineThenOutgrowAString() {
+  Runs::current->streams.output().writeLine({"held"});
+  throw std::length_error("basic_string::_M_create");
+}
+void holdALineThenFailUnexpectedly() {
+  Runs::current->streams.output().writeLine({"held"});
+  throw std::runtime_error("something unforeseen");
+}
+
+struct Failure {
+  const char* name;
+  void (*entryAction)();
+  const char* standardError;
+};
+
+class FailuresOutsideTheStreams : public Runs, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(FailuresOutsideTheStreams, WriteHeldOutputAndEndWith1) {
+  const ProcessEnded ended = runWith(GetParam().entryAction);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(standardOutput(), "held\n");
+  EXPECT_EQ(standardError(), GetParam().standardError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FailuresOutsideTheStreams,
+    ::testing::Values(
+        Failure{"MemoryExhausted", holdALineThenRunOutOfMemory, "prog.exe: out of memory\n"},
+        Failure{"StringTooLong", holdALineThenOutgrowAString, "prog.exe: out of memory\n"},
+        Failure{"Unexpected", holdALineThenFailUnexpectedly, "prog.exe: something unforeseen\n"}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace xox

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -82,6 +85,65 @@ TEST_F(TextMode, AHeldCarriageReturnLeavesRoomInTheNextRead) {
   const std::string next = readOnce();
   EXPECT_EQ(next.size(), 512u);
   EXPECT_EQ(next, "\r" + std::string(511, 'b'));
+}
+
+// Writes all of `text` through the backend as the streams do: whatever was
+// not counted is offered again. Returns the first error, or 0.
+int writeThrough(PosixDescriptors& descriptors, std::string_view& text) {
+  while (!text.empty()) {
+    const IoResult result = descriptors.write(1, text.data(), text.size());
+    if (result.failed()) return result.error;
+    text.remove_prefix(result.count);
+  }
+  return 0;
+}
+
+std::string contentsOf(std::FILE* file) {
+  std::string contents;
+  std::rewind(file);
+  for (int c; (c = std::fgetc(file)) != EOF;) contents += static_cast<char>(c);
+  return contents;
+}
+
+// A file size limit placed at every offset of the converted text: each write
+// stops short there, then fails with EFBIG. Once the limit is lifted, the
+// rest goes out: no byte may be lost, none sent twice, and the error must be
+// the real one.
+TEST(TextModeWrites, ShortWritesAtEveryOffsetLoseNothingAndDoubleNothing) {
+  const std::string text = "ab\n\ncd\ne\n";
+  const std::string converted = "ab\r\n\r\ncd\r\ne\r\n";
+  rlimit original{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+  const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  for (std::size_t limit = 0; limit < converted.size(); ++limit) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    PosixDescriptors descriptors({0, ::fileno(file), 2});
+    rlimit limited = original;
+    limited.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string_view rest = text;
+    const int error = writeThrough(descriptors, rest);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &original), 0);
+    EXPECT_EQ(error, EFBIG) << "limit " << limit;
+    EXPECT_EQ(contentsOf(file), converted.substr(0, limit)) << "limit " << limit;
+    EXPECT_EQ(writeThrough(descriptors, rest), 0);
+    EXPECT_EQ(contentsOf(file), converted) << "limit " << limit;
+    std::fclose(file);
+  }
+  ::signal(SIGXFSZ, previousHandler);
+}
+
+// The interruption arrives after the streams' last look at it and before the
+// read starts, on an input that would keep it waiting for ever: the read must
+// come back at once all the same.
+TEST_F(TextMode, AReadAboutToStartWhenTheInterruptionArrivesReturnsAtOnce) {
+  descriptors_->requestInterruption();
+  char buffer[512];
+  const IoResult result = descriptors_->read(0, buffer, sizeof buffer);
+  EXPECT_EQ(result.count, 0u);
+  EXPECT_FALSE(result.failed());
+  EXPECT_TRUE(descriptors_->interruptionRequested());
 }
 
 TEST(CharacterDevices, AreAnyCharacterDeviceButNotPipesOrFiles) {

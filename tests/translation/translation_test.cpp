@@ -61,7 +61,7 @@ TEST(Translation, RecursionGivesOnePiecePerCharacterAndCleanJoinsThem) {
   for (const Piece& piece : recursion(line)) pieces.emplace_back(piece.view());
   EXPECT_EQ(pieces, (std::vector<std::string>{"HoH", "i", "!"}));
   EXPECT_EQ(clean(recursion(line)), "HoHi!");
-  EXPECT_EQ(clean(std::vector<Piece>{}), "");
+  EXPECT_EQ(clean(recursion(Line())), "");
 }
 
 TEST(Translation, LongLineIsTranslatedWhole) {

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_descriptors.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,13 +25,22 @@ std::size_t collapseLineEnds(char* bytes, std::size_t length) {
   return static_cast<std::size_t>(to - bytes);
 }
 
-// Writes `bytes` to `converted` with every 10 as 13 10; returns the new
-// length. Copies the runs between line feeds whole, which on text is far
-// quicker than looking at every byte in turn.
-std::size_t expandLineEnds(const char* bytes, std::size_t length, char* converted) {
+// The most converted bytes one write sends; any source of half as many
+// bytes fits, since a source byte becomes at most two.
+constexpr std::size_t convertedCapacity = 4096;
+
+// Writes `bytes` to `converted` with every 10 as 13 10, except a first 10
+// whose 13 has already gone out; returns the new length. Copies the runs
+// between line feeds whole, which on text is far quicker than looking at
+// every byte in turn.
+std::size_t expandLineEnds(const char* bytes, std::size_t length, bool firstCarriageReturnSent,
+                           char* converted) {
   const char* from = bytes;
   const char* const end = bytes + length;
   char* to = converted;
+  if (firstCarriageReturnSent) {
+    *to++ = *from++;
+  }
   for (;;) {
     const auto* lineFeed =
         static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
@@ -44,16 +54,52 @@ std::size_t expandLineEnds(const char* bytes, std::size_t length, char* converte
   }
 }
 
+// How far `sent` converted bytes reach in the source: the source bytes whose
+// converted form went out whole, and whether the next one is a line feed
+// whose 13 went out without its 10.
+struct SourceProgress {
+  std::size_t wholeBytes = 0;
+  bool carriageReturnAlone = false;
+};
+
+SourceProgress progressOf(const char* bytes, std::size_t length, bool firstCarriageReturnSent,
+                          std::size_t sent) {
+  SourceProgress progress;
+  std::size_t remaining = sent;
+  for (std::size_t source = 0; source < length; ++source) {
+    const bool lineFeed = bytes[source] == '\n';
+    const std::size_t width = lineFeed && !(source == 0 && firstCarriageReturnSent) ? 2 : 1;
+    if (remaining < width) {
+      progress.carriageReturnAlone = lineFeed && width - remaining == 1;
+      return progress;
+    }
+    remaining -= width;
+    progress.wholeBytes = source + 1;
+  }
+  return progress;
+}
+
 // Where a standard descriptor's entries stand in the per-descriptor arrays.
 std::size_t slot(int descriptor) { return static_cast<std::size_t>(descriptor); }
 
-// The most source bytes converted per write: what one stream buffer holds.
-constexpr std::size_t maxConvertedSource = 512;
 
 }  // namespace
 
 PosixDescriptors::PosixDescriptors(std::array<int, 3> realDescriptors)
-    : realDescriptors_(realDescriptors) {}
+    : realDescriptors_(realDescriptors) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) == 0) {
+    ::close(ends[1]);
+    // Kept clear of the standard descriptors: with standard input closed, the
+    // pipe would otherwise become standard input and be read as its end.
+    endedInput_ = ::fcntl(ends[0], F_DUPFD_CLOEXEC, 3);
+    ::close(ends[0]);
+  }
+}
+
+PosixDescriptors::~PosixDescriptors() {
+  if (endedInput_ >= 0) ::close(endedInput_);
+}
 
 IoResult PosixDescriptors::read(int descriptor, char* buffer, std::size_t capacity) {
   const int real = realDescriptors_.at(slot(descriptor));
@@ -71,7 +117,6 @@ IoResult PosixDescriptors::read(int descriptor, char* buffer, std::size_t capaci
     if (got == 0) {
       // A 13 that is the last byte of the input stays an ordinary character.
       const std::size_t count = held ? 1 : 0;
-      if (held) buffer[0] = '\r';
       held = false;
       return {count, 0};
     }
@@ -88,33 +133,41 @@ IoResult PosixDescriptors::read(int descriptor, char* buffer, std::size_t capaci
 
 IoResult PosixDescriptors::write(int descriptor, const char* bytes, std::size_t size) {
   const int real = realDescriptors_.at(slot(descriptor));
-  if (std::memchr(bytes, '\n', size) == nullptr) {
-    const ssize_t written = ::write(real, bytes, size);
-    if (written < 0) return {0, errno};
-    return {static_cast<std::size_t>(written), 0};
+  bool& owed = lineFeedOwed_.at(slot(descriptor));
+  const bool firstCarriageReturnSent = owed && size > 0 && bytes[0] == '\n';
+  const std::size_t taken = std::min(size, convertedCapacity / 2);
+  // Text without line feeds goes out as it is, without a copy.
+  const char* out = bytes;
+  std::size_t length = taken;
+  char converted[convertedCapacity];
+  if (firstCarriageReturnSent || std::memchr(bytes, '\n', taken) != nullptr) {
+    length = expandLineEnds(bytes, taken, firstCarriageReturnSent, converted);
+    out = converted;
   }
-  // Converted as one block so that a buffer of text leaves in one write call.
-  const std::size_t taken = std::min(size, maxConvertedSource);
-  char converted[2 * maxConvertedSource];
-  const std::size_t convertedLength = expandLineEnds(bytes, taken, converted);
-  const ssize_t written = ::write(real, converted, convertedLength);
-  if (written < 0) return {0, errno};
-  if (static_cast<std::size_t>(written) == convertedLength) return {taken, 0};
-  // Count the source bytes whose converted form went out whole.
-  std::size_t source = 0;
   std::size_t sent = 0;
-  while (source < taken) {
-    const std::size_t width = bytes[source] == '\n' ? 2 : 1;
-    if (sent + width > static_cast<std::size_t>(written)) break;
-    sent += width;
-    ++source;
+  for (;;) {
+    const ssize_t written = ::write(real, out + sent, length - sent);
+    if (written < 0) {
+      const int error = errno;
+      owed = progressOf(bytes, taken, firstCarriageReturnSent, sent).carriageReturnAlone;
+      return {0, error};
+    }
+    sent += static_cast<std::size_t>(written);
+    if (sent == length) {
+      owed = false;
+      return {taken, 0};
+    }
+    // A short write. Only whole source bytes can be counted, since the
+    // caller resends what was not counted; a pair cut after its 13 is
+    // remembered, so that the resent line feed brings only the 10.
+    const SourceProgress progress = progressOf(bytes, taken, firstCarriageReturnSent, sent);
+    owed = progress.carriageReturnAlone;
+    // Nothing whole yet but a lone 13: counting nothing would look like no
+    // progress at all, so the 10 is sent now.
+    if (progress.wholeBytes > 0 || !progress.carriageReturnAlone || written == 0) {
+      return {progress.wholeBytes, 0};
+    }
   }
-  // A short write that split a 13 10 pair: finish the pair here, since the
-  // caller can only resend whole source bytes.
-  if (sent < static_cast<std::size_t>(written)) {
-    if (writeAll(real, "\n", 1) == 0) ++source;
-  }
-  return {source, 0};
 }
 
 bool PosixDescriptors::isCharacterDevice(int descriptor) {
@@ -124,21 +177,12 @@ bool PosixDescriptors::isCharacterDevice(int descriptor) {
   return ::fstat(realDescriptors_.at(slot(descriptor)), &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-bool PosixDescriptors::interruptionRequested() { return platform::interruptionRequested(); }
-
-int writeAll(int realDescriptor, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(realDescriptor, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return ENOSPC;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return 0;
+void PosixDescriptors::requestInterruption() {
+  interruption_.store(true);
+  if (endedInput_ >= 0) ::dup2(endedInput_, realDescriptors_[slot(standardInput)]);
 }
+
+bool PosixDescriptors::interruptionRequested() { return interruption_.load(); }
 
 Descriptors& systemDescriptors() {
   static PosixDescriptors descriptors;

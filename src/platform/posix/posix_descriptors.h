@@ -4,6 +4,7 @@
 // a line feed written leaves as 13 10, and 13 10 read arrives as a line feed.
 
 #include <array>
+#include <atomic>
 
 #include "platform/platform.h"
 
@@ -14,10 +15,15 @@ class PosixDescriptors final : public Descriptors {
   // The real descriptors behind standard input, output and error; tests put
   // pipes there.
   explicit PosixDescriptors(std::array<int, 3> realDescriptors = {0, 1, 2});
+  ~PosixDescriptors() override;
+  PosixDescriptors(const PosixDescriptors&) = delete;
+  PosixDescriptors& operator=(const PosixDescriptors&) = delete;
 
   IoResult read(int descriptor, char* buffer, std::size_t capacity) override;
   IoResult write(int descriptor, const char* bytes, std::size_t size) override;
   bool isCharacterDevice(int descriptor) override;
+  // Async-signal-safe: an atomic store and a dup2 call.
+  void requestInterruption() override;
   bool interruptionRequested() override;
 
  private:
@@ -25,10 +31,16 @@ class PosixDescriptors final : public Descriptors {
   // A 13 that ended a read: whether it pairs with a 10 shows only in the next
   // read, and waiting for one more byte could block on a console or a pipe.
   std::array<bool, 3> carriageReturnHeld_{};
-};
+  // The 13 of a line end went out and its 10 did not: the write that resends
+  // that line feed sends the 10 alone, so the 13 never leaves twice.
+  std::array<bool, 3> lineFeedOwed_{};
 
-// Sends all of `size` bytes to a real descriptor, continuing after short
-// writes and EINTR. Returns 0 or the error number.
-int writeAll(int realDescriptor, const char* bytes, std::size_t size);
+  std::atomic<bool> interruption_{false};
+  // The read end of a pipe whose write end is already closed. An
+  // interruption puts it in place of standard input, so that a read about to
+  // start ends at once instead of waiting for input nobody will read. A read
+  // or write already waiting in the kernel is cut short by the signal itself.
+  int endedInput_ = -1;
+};
 
 }  // namespace xox::platform

@@ -33,7 +33,7 @@ bool abortedByInterruptKey(int descriptor) {
 // One `_read`, except that a console read aborted by an interrupt key is never
 // taken for end of input: it is given up once the key has interrupted the
 // dialogue, and issued again otherwise.
-IoResult readDescriptor(int descriptor, char* buffer, std::size_t capacity) {
+IoResult readDescriptor(int descriptor, char* buffer, std::size_t capacity, HANDLE interruption) {
   for (;;) {
     // So that a 995 left by an earlier call is not taken for this one's.
     SetLastError(ERROR_SUCCESS);
@@ -43,7 +43,7 @@ IoResult readDescriptor(int descriptor, char* buffer, std::size_t capacity) {
     // The system reports the aborted read as a success; should the runtime
     // see a failure in it, it is the same abort all the same.
     if (!abortedByInterruptKey(descriptor)) return {0, got < 0 ? errorNumber : 0};
-    if (WaitForSingleObject(interruptionEvent(), handlerVerdictWait) == WAIT_OBJECT_0) return {};
+    if (WaitForSingleObject(interruption, handlerVerdictWait) == WAIT_OBJECT_0) return {};
   }
 }
 
@@ -58,7 +58,8 @@ int writeErrorNumber() {
 
 }  // namespace
 
-bool BackgroundReader::start() {
+bool BackgroundReader::start(HANDLE interruption) {
+  interruption_ = interruption;
   requested_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   done_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   // Through the runtime, so that the thread has its own errno.
@@ -77,7 +78,7 @@ IoResult BackgroundReader::read(int descriptor, char* buffer, std::size_t capaci
   descriptor_ = descriptor;
   capacity_ = std::min(capacity, buffer_.size());
   SetEvent(requested_);
-  const HANDLE waits[] = {done_, interruptionEvent()};
+  const HANDLE waits[] = {done_, interruption_};
   // Interrupted: the read is left to finish on its own. No read follows,
   // since every read after an interruption comes back at once.
   if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return {};
@@ -89,18 +90,24 @@ unsigned __stdcall BackgroundReader::serve(void* reader) {
   auto& self = *static_cast<BackgroundReader*>(reader);
   for (;;) {
     WaitForSingleObject(self.requested_, INFINITE);
-    self.result_ = readDescriptor(self.descriptor_, self.buffer_.data(), self.capacity_);
+    self.result_ =
+        readDescriptor(self.descriptor_, self.buffer_.data(), self.capacity_, self.interruption_);
     SetEvent(self.done_);
   }
 }
+
+// The event is never closed: a read left behind on the reader thread may
+// still wait on it as the process ends.
+Win32Descriptors::Win32Descriptors()
+    : interruptionEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 IoResult Win32Descriptors::read(int descriptor, char* buffer, std::size_t capacity) {
   // A read about to start would wait for input nobody is going to read.
   if (interruptionRequested()) return {};
   // A disk file never keeps the dialogue waiting: read it directly and spare
   // every read the trip to the reader thread.
-  if (!mayBlock(descriptor) || (!reader_.started() && !reader_.start())) {
-    return readDescriptor(descriptor, buffer, capacity);
+  if (!mayBlock(descriptor) || (!reader_.started() && !reader_.start(interruptionEvent_))) {
+    return readDescriptor(descriptor, buffer, capacity, interruptionEvent_);
   }
   return reader_.read(descriptor, buffer, capacity);
 }
@@ -114,7 +121,14 @@ IoResult Win32Descriptors::write(int descriptor, const char* bytes, std::size_t 
 // The null device counts too, as it does for the runtime.
 bool Win32Descriptors::isCharacterDevice(int descriptor) { return _isatty(descriptor) != 0; }
 
-bool Win32Descriptors::interruptionRequested() { return platform::interruptionRequested(); }
+void Win32Descriptors::requestInterruption() {
+  interruption_.store(true);
+  // A write already waiting on a pipe is not cut short: the dialogue takes
+  // the interruption when that write returns, before any other.
+  SetEvent(interruptionEvent_);
+}
+
+bool Win32Descriptors::interruptionRequested() { return interruption_.load(); }
 
 bool Win32Descriptors::mayBlock(int descriptor) {
   Kind& kind = kinds_.at(static_cast<std::size_t>(descriptor));

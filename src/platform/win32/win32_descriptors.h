@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 
 #include "platform/platform.h"
 
@@ -17,8 +18,9 @@ namespace xox::platform {
 // from it does: once interrupted, the process only ends.
 class BackgroundReader {
  public:
-  // Starts the thread; false when the system refuses one.
-  bool start();
+  // Starts the thread; false when the system refuses one. `interruption` is
+  // the event that ends a wait for the thread.
+  bool start(HANDLE interruption);
   bool started() const { return done_ != nullptr; }
   // One read on the thread. Comes back with nothing read as soon as an
   // interruption is requested, leaving the read behind.
@@ -27,6 +29,7 @@ class BackgroundReader {
  private:
   static unsigned __stdcall serve(void* reader);
 
+  HANDLE interruption_ = nullptr;
   HANDLE requested_ = nullptr;
   HANDLE done_ = nullptr;
   int descriptor_ = 0;
@@ -38,9 +41,15 @@ class BackgroundReader {
 
 class Win32Descriptors final : public Descriptors {
  public:
+  Win32Descriptors();
+  Win32Descriptors(const Win32Descriptors&) = delete;
+  Win32Descriptors& operator=(const Win32Descriptors&) = delete;
+
   IoResult read(int descriptor, char* buffer, std::size_t capacity) override;
   IoResult write(int descriptor, const char* bytes, std::size_t size) override;
   bool isCharacterDevice(int descriptor) override;
+  // Safe from a console handler's thread: an atomic store and SetEvent.
+  void requestInterruption() override;
   bool interruptionRequested() override;
 
  private:
@@ -50,9 +59,11 @@ class Win32Descriptors final : public Descriptors {
   enum class Kind : char { unknown, diskFile, other };
   std::array<Kind, 3> kinds_{};
   BackgroundReader reader_;
+  std::atomic<bool> interruption_{false};
+  // Manual-reset and never reset: whoever waits on it after the interruption
+  // (the dialogue waiting for the reader thread, or a console read aborted by
+  // the key waiting for the handler's verdict) returns at once.
+  HANDLE interruptionEvent_;
 };
-
-// Signalled once an interruption has been requested; never reset.
-HANDLE interruptionEvent();
 
 }  // namespace xox::platform

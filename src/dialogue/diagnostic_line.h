@@ -1,0 +1,20 @@
+#pragma once
+
+// The one line a run may leave on standard error.
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace xox {
+
+// Writes the program name, ": ", the message and a line end to standard
+// error, through the descriptors' text mode and past the standard-error
+// stream. Both texts are data, never a format. A line of usual length leaves
+// in one write, so that it is not torn apart on a console shared with other
+// programs. Allocates nothing, so it can report that memory ran out.
+// Failures are ignored: there is nowhere left to report them.
+void writeDiagnosticLine(platform::Descriptors& descriptors, std::string_view programName,
+                         std::string_view message) noexcept;
+
+}  // namespace xox

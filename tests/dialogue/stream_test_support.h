@@ -1,0 +1,37 @@
+#pragma once
+
+// What the stream tests share: the expected kind of every error number, and
+// a way to catch the stream error an operation raises.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogue/stream_error.h"
+
+namespace xox::testing {
+
+struct ErrorNumberCase {
+  int number;
+  const char* name;  // for test names
+  const char* kind;
+};
+
+// Every error number the runtime can report, by symbolic name (the runtime
+// numbers them differently on each system), with the kind it is shown as.
+const std::vector<ErrorNumberCase>& expectedErrorKinds();
+
+// Runs `operation`, which must raise a StreamError, and returns it.
+template <typename Operation>
+StreamError raisedBy(Operation operation) {
+  try {
+    operation();
+  } catch (const StreamError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "no StreamError raised";
+  return StreamError("", "", "", "");
+}
+
+}  // namespace xox::testing
