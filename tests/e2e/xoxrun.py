@@ -28,27 +28,39 @@ def run(input_bytes=b"", argv0="xox", **kwargs):
     return subprocess.run([argv0], executable=XOX, input=input_bytes, timeout=60, **kwargs)
 
 
-# The read system call's number, to see from outside that the program waits
-# for input.
-_READ_SYSCALL = {"x86_64": 0, "aarch64": 63}.get(platform.machine())
+# The read and write system calls' numbers, to see from outside that the
+# program waits in one.
+_READ_SYSCALL, _WRITE_SYSCALL = {"x86_64": (0, 1), "aarch64": (63, 64)}.get(platform.machine())
 
 
-def wait_until_reading(pid, bytes_read, timeout=10.0):
-    """Waits until the process has read at least `bytes_read` bytes and sits in
-    a read again."""
+def _wait_for(pid, condition, what, timeout=10.0):
+    """Waits until `condition(rchar, syscall fields)` holds for the process."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         try:
             with open(f"/proc/{pid}/io") as io:
                 rchar = int(next(l for l in io if l.startswith("rchar:")).split()[1])
             with open(f"/proc/{pid}/syscall") as call:
-                number = call.read().split()[0]
+                fields = call.read().split()
         except (OSError, StopIteration, IndexError):
-            number, rchar = "", -1
-        if rchar >= bytes_read and number == str(_READ_SYSCALL):
+            fields, rchar = [], -1
+        if fields and condition(rchar, fields):
             return
         time.sleep(0.01)
-    raise AssertionError(f"the program did not come to wait for input after {bytes_read} bytes")
+    raise AssertionError(f"the program did not come to {what}")
+
+
+def wait_until_reading(pid, bytes_read, timeout=10.0):
+    """Waits until the process has read at least `bytes_read` bytes and sits in
+    a read again."""
+    _wait_for(pid, lambda rchar, fields: rchar >= bytes_read and fields[0] == str(_READ_SYSCALL),
+              f"wait for input after {bytes_read} bytes", timeout)
+
+
+def wait_until_writing(pid, timeout=10.0):
+    """Waits until the process sits in a write to its standard output."""
+    _wait_for(pid, lambda rchar, fields: fields[0] == str(_WRITE_SYSCALL) and fields[1] == "0x1",
+              "wait in a write to standard output", timeout)
 
 
 class Terminal:

@@ -1,0 +1,186 @@
+"""The program as users combine it with other tools: started with signals
+ignored (nohup, background jobs), writing to a reader that stalls or quits,
+interrupted in the middle of a huge line, under a file size limit, and
+short of memory from its very first step."""
+
+import errno
+import os
+import resource
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, cycle, translate, wait_until_reading,
+                    wait_until_writing)
+
+INTERRUPTED = 252
+
+
+def diagnostic(message: bytes, name: bytes = b"xox") -> bytes:
+    return name + b": " + message + b"\r\n"
+
+
+def input_file(contents: bytes):
+    """A temporary file holding `contents`, ready to be read from the start."""
+    file = tempfile.TemporaryFile()
+    file.write(contents)
+    file.seek(0)
+    return file
+
+
+def contents(file) -> bytes:
+    file.seek(0)
+    return file.read()
+
+
+class InheritedIgnoredSignals(unittest.TestCase):
+    def test_a_signal_the_parent_ignored_stays_ignored_for_the_whole_run(self):
+        # nohup ignores SIGHUP; a shell starts a background job with SIGINT
+        # and SIGQUIT ignored.
+        for number in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
+            with self.subTest(number.name), tempfile.TemporaryFile() as out:
+                process = subprocess.Popen(
+                    ["xox"], executable=XOX, stdin=subprocess.PIPE, stdout=out,
+                    stderr=subprocess.PIPE,
+                    preexec_fn=lambda: signal.signal(number, signal.SIG_IGN))
+                process.stdin.write(b"Hello\n")
+                process.stdin.flush()
+                wait_until_reading(process.pid, len(b"Hello\n"))
+                process.send_signal(number)
+                process.stdin.write(b"bye\n")
+                process.stdin.close()
+                stderr = process.stderr.read()
+                process.stderr.close()
+                self.assertEqual(process.wait(timeout=10), 1)
+                self.assertEqual(stderr, EOF_LINE)
+                self.assertEqual(contents(out), cycle(b"HoHelollolo") + cycle(b"bobye") + PROMPT)
+
+
+class StalledReader(unittest.TestCase):
+    # Far more output than a pipe holds, so that a write waits for the reader.
+    LINES = b"Hello\n" * 5000
+    WHOLE_RUN = cycle(b"HoHelollolo") * 5000 + PROMPT
+
+    def test_ctrl_c_while_a_write_waits_ends_the_run_with_what_was_handed_over(self):
+        for reader in ("reads on", "quits"):
+            with self.subTest(reader=reader), input_file(self.LINES) as given:
+                reading, writing = os.pipe()
+                process = subprocess.Popen(["xox"], executable=XOX, stdin=given, stdout=writing,
+                                           stderr=subprocess.PIPE)
+                os.close(writing)
+                try:
+                    wait_until_writing(process.pid)
+                    process.send_signal(signal.SIGINT)
+                    received = b""
+                    if reader == "reads on":
+                        while chunk := os.read(reading, 65536):
+                            received += chunk
+                finally:
+                    os.close(reading)
+                stderr = process.stderr.read()
+                process.stderr.close()
+                self.assertEqual(process.wait(timeout=10), INTERRUPTED)
+                self.assertEqual(stderr, b"", "a failure after Ctrl-C is part of it")
+                if reader == "reads on":
+                    self.assertEqual(received, self.WHOLE_RUN[:len(received)],
+                                     "nothing lost, nothing doubled")
+                    self.assertLess(len(received), len(self.WHOLE_RUN), "the dialogue stopped")
+
+
+class HugeLine(unittest.TestCase):
+    def test_ctrl_c_takes_effect_in_the_middle_of_a_huge_line(self):
+        line = b"s" * (48 << 20)
+        whole_output = len(PROMPT + b"Translated: ") + 3 * len(line)
+        with input_file(line + b"\n") as given, tempfile.TemporaryFile() as out:
+            process = subprocess.Popen(["xox"], executable=XOX, stdin=given, stdout=out,
+                                       stderr=subprocess.PIPE)
+            deadline = time.monotonic() + 60
+            while os.fstat(out.fileno()).st_size < (1 << 20):
+                self.assertLess(time.monotonic(), deadline, "the line never started to go out")
+                time.sleep(0.005)
+            process.send_signal(signal.SIGINT)
+            stderr = process.stderr.read()
+            process.stderr.close()
+            self.assertEqual(process.wait(timeout=60), INTERRUPTED)
+            self.assertEqual(stderr, b"")
+            written = contents(out)
+        head = PROMPT + b"Translated: "
+        self.assertEqual(written[:len(head)], head)
+        body = written[len(head):]
+        self.assertEqual(body, (b"sos" * (len(body) // 3 + 1))[:len(body)], "what went out is whole")
+        self.assertLess(len(written), whole_output // 2, "the rest of the line was not written")
+
+
+class FileSizeLimit(unittest.TestCase):
+    LINES = b"Hello\n" * 20
+    WHOLE_RUN = cycle(b"HoHelollolo") * 20 + PROMPT
+
+    def test_a_write_past_the_limit_is_reported_and_leaves_exactly_what_fits(self):
+        line_end = self.WHOLE_RUN.index(b"\r\n")
+        for name, limit in [("inside a line", 100), ("between 13 and 10", line_end + 1),
+                            ("after a line end", line_end + 2)]:
+            with self.subTest(name), tempfile.TemporaryFile() as out:
+                result = subprocess.run(
+                    ["xox"], executable=XOX, input=self.LINES, stdout=out, stderr=subprocess.PIPE,
+                    timeout=60,
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+                # The first write is of a full buffer, in the middle of a prompt.
+                self.assertEqual(result.stderr, diagnostic(
+                    b"<stdout>: commitAndReleaseBuffer: permission denied ("
+                    + os.strerror(errno.EFBIG).encode() + b")"))
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(contents(out), self.WHOLE_RUN[:limit])
+
+
+@unittest.skipIf(SANITIZED, "the sanitizers reserve more address space than the limits allow")
+class MemoryFromTheStart(unittest.TestCase):
+    # The longest argument the system passes on: a program name that needs
+    # memory of its own if it is copied.
+    NAME = b"n" * 100000
+    LINE = b"Start " * 50000
+
+    def run_limited(self, limit):
+        def lower_address_space():
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        return subprocess.run([self.NAME], executable=XOX, input=self.LINE + b"\n",
+                              capture_output=True, timeout=60, preexec_fn=lower_address_space)
+
+    def address_space_in_use(self):
+        """What the program has mapped once it waits for its first line."""
+        process = subprocess.Popen([self.NAME], executable=XOX, stdin=subprocess.PIPE,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_until_reading(process.pid, 0)
+            with open(f"/proc/{process.pid}/status") as status:
+                size = next(l for l in status if l.startswith("VmSize:")).split()[1]
+            return int(size) * 1024
+        finally:
+            process.kill()
+            process.wait()
+            process.stdin.close()
+
+    def test_every_limit_ends_in_a_translation_or_out_of_memory_never_an_abort(self):
+        in_use = self.address_space_in_use()
+        outcomes = set()
+        for limit in range(in_use - (2 << 20), in_use + (4 << 20), 64 << 10):
+            with self.subTest(limit=limit):
+                result = self.run_limited(limit)
+                if b"error while loading shared libraries" in result.stderr:
+                    outcomes.add("could not start")  # before any of the program ran
+                    continue
+                self.assertEqual(result.returncode, 1, result.stderr[-200:])
+                if result.stderr == diagnostic(b"out of memory", self.NAME):
+                    outcomes.add("out of memory")
+                else:
+                    self.assertEqual(result.stderr, self.NAME + EOF_LINE[len(b"xox"):])
+                    self.assertEqual(result.stdout, cycle(translate(self.LINE)) + PROMPT)
+                    outcomes.add("translated")
+        self.assertIn("out of memory", outcomes, "the limits never bit")
+        self.assertIn("translated", outcomes, "no limit was high enough")
+
+
+if __name__ == "__main__":
+    unittest.main()
