@@ -143,6 +143,7 @@ for text in README.txt LICENSE.txt; do
   fi
 done
 same "LICENSE.txt, without its 13s" LICENSE <(tr -d '\r' <"$unpacked/LICENSE.txt")
+grep -q "$top" "$unpacked/README.txt" || fail "README.txt does not name the folder $top"
 
 echo "package: $(basename "$deb") and $top.zip hold their files and build the same twice;" \
   "lintian accepts the .deb; the installed xox translates"
