@@ -9,10 +9,10 @@ cd "$(dirname "$0")/.."
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# Every packed file gets the time of the last commit, unless the caller chose
-# one (CPack reads it); the ZIP's DOS times are local, and new folders follow
-# the umask.
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+# Every packed file gets the time of the last commit (or, outside a checkout,
+# of this run), unless the caller chose one; CPack reads it. The ZIP's DOS
+# times are local, and new folders follow the umask.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 export SOURCE_DATE_EPOCH TZ=UTC
 umask 022
 
