@@ -143,13 +143,17 @@ def timed(command, output):
     return time.perf_counter() - start
 
 
-def medians(cases, repetitions):
-    """Runs every case once per round, round after round, so that drift in the
-    machine's speed spreads over all of them alike."""
+def timings(cases, repetitions):
+    """Every case's wall times. Runs every case once per round, round after
+    round, so that drift in the machine's speed spreads over all of them alike."""
     times = {name: [] for name, _, _ in cases}
     for _ in range(repetitions):
         for name, command, output in cases:
             times[name].append(timed(command, output))
+    return times
+
+
+def medians(times):
     return {name: statistics.median(values) for name, values in times.items()}
 
 
@@ -167,7 +171,7 @@ def long_lines(xox, work, repetitions):
         path = work / f"line-{kind}-{mebibytes}.txt"
         path.write_bytes(source[: mebibytes * MIB] + b"\n")
         cases.append(((kind, mebibytes), f"{q(xox)} <{q(path)} >{q(out)} 2>/dev/null", out))
-    times = medians(cases, repetitions)
+    times = medians(timings(cases, repetitions))
     rows = []
     report = work / "time.txt"
     for name, command, _ in cases:
@@ -211,11 +215,12 @@ def main():
         input_lines = sum(1 for _ in input_path.open("rb"))
         workload = Workload(xox, arguments.call_floor.resolve(), work, input_path)
         workload.prepare()
-        results = medians(workload.cases(), arguments.repetitions)
+        times = timings(workload.cases(), arguments.repetitions)
+        results = medians(times)
         peaks = {name: workload.peak_memory(name) for name in workload.tools()}
         lines = long_lines(xox, work, arguments.repetitions)
 
-    report = render(arguments, input_bytes, input_lines, workload, results, peaks, lines)
+    report = render(arguments, input_bytes, input_lines, workload, times, peaks, lines)
     print(report)
     (arguments.output / "results.md").write_text(report)
     with (arguments.output / "medians.dat").open("w") as data:
@@ -224,22 +229,28 @@ def main():
             data.write(f'"{name}" {results[name + ", file"]:.4f} {results[name + ", pipe"]:.4f}\n')
 
 
-def render(arguments, input_bytes, input_lines, workload, results, peaks, lines):
+def render(arguments, input_bytes, input_lines, workload, times, peaks, lines):
+    results = medians(times)
+
     def rate(seconds):
         return input_bytes / 1e6 / seconds
+
+    def spread(case):
+        """The median and, since pipe runs can be bimodal, the range."""
+        return f"{results[case]:.3f} s ({min(times[case]):.2f} to {max(times[case]):.2f})"
 
     out = []
     out.append(f"Machine: {machine()}.")
     out.append(f"Input: {input_bytes} bytes in {input_lines} prose-like lines; "
                f"xox's output: {workload.output_bytes} bytes; "
-               f"medians of {arguments.repetitions} runs.")
+               f"medians of {arguments.repetitions} runs, with their range.")
     out.append(f"xox made {workload.reads} reads on standard input and {workload.writes} writes "
                f"on standard output. The dd floor reads the input {STDIN_BUFFER} bytes per call "
                f"and writes xox's output {workload.block} bytes per call ({workload.floor_writes} "
                f"writes), each dd also making a call on its other side for each block; calls "
                f"alone makes xox's reads and writes and nothing else.")
     out.append("")
-    out.append("| command | file: median | file: MB/s of input | pipes: median | pipes: MB/s "
+    out.append("| command | file: median (range) | file: MB/s of input | pipes: median (range) | pipes: MB/s "
                "| peak resident memory (file / pipes) |")
     out.append("|---|---:|---:|---:|---:|---:|")
     for name in COMMANDS:
@@ -247,8 +258,8 @@ def render(arguments, input_bytes, input_lines, workload, results, peaks, lines)
         pipe_seconds = results[f"{name}, pipe"]
         memory = (f"{peaks[name]['file'] / 1024:.1f} MiB / {peaks[name]['pipe'] / 1024:.1f} MiB"
                   if name in peaks else "")
-        out.append(f"| {name} | {file_seconds:.3f} s | {rate(file_seconds):.0f} | "
-                   f"{pipe_seconds:.3f} s | {rate(pipe_seconds):.0f} | {memory} |")
+        out.append(f"| {name} | {spread(f'{name}, file')} | {rate(file_seconds):.0f} | "
+                   f"{spread(f'{name}, pipe')} | {rate(pipe_seconds):.0f} | {memory} |")
     out.append("")
     for medium in ("file", "pipe"):
         xox = results[f"xox, {medium}"]
