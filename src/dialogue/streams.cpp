@@ -17,6 +17,10 @@ StreamError readError(int errorNumber) {
   return StreamError::fromErrorNumber(errorNumber, std::string(operationName::lineInput),
                                       std::string(streamName::input));
 }
+
+StreamError writeError(int errorNumber, std::string_view operation, std::string_view streamName) {
+  return StreamError::fromErrorNumber(errorNumber, std::string(operation), std::string(streamName));
+}
 }  // namespace
 
 int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_view& bytes,
@@ -89,8 +93,7 @@ void OutputStream::writeLine(std::initializer_list<std::string_view> pieces) {
 
 void OutputStream::flush() {
   if (const int error = writeOutHeld(OnInterruption::carryOn)) {
-    throw StreamError::fromErrorNumber(error, std::string(operationName::flush),
-                                       std::string(name_));
+    throw writeError(error, operationName::flush, name_);
   }
 }
 
@@ -128,9 +131,7 @@ void OutputStream::writeOutHeldOrRaise(std::string_view operation) {
   // Checked first: a reader that quit at the same Ctrl-C, or a write the
   // interruption cut short, is part of the interruption, not a failure.
   raiseIfInterrupted();
-  if (error != 0) {
-    throw StreamError::fromErrorNumber(error, std::string(operation), std::string(name_));
-  }
+  if (error != 0) throw writeError(error, operation, name_);
 }
 
 void OutputStream::raiseIfInterrupted() {
@@ -151,7 +152,9 @@ OutputStream& StandardStreams::output() {
 }
 
 OutputStream& StandardStreams::error() {
-  if (!error_) error_.emplace(descriptors_, platform::standardError, streamName::error, BufferMode::none);
+  if (!error_) {
+    error_.emplace(descriptors_, platform::standardError, streamName::error, BufferMode::none);
+  }
   return *error_;
 }
 
