@@ -1,18 +1,12 @@
 // Console control events, the diagnostic line and the end of the process on
 // Windows, through KERNEL32 and the runtime library msvcrt.dll.
 
-// The runtime's own fprintf, not mingw's replacement: the runtime buffers a
-// whole call on standard error, so the diagnostic line leaves in one write.
-#define __USE_MINGW_ANSI_STDIO 0
-
 #include <fcntl.h>
+#include <io.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -40,10 +34,6 @@ BOOL WINAPI dispatch(DWORD event) {
 // is asked first and what happens to an event nobody handles.
 constexpr std::array<PHANDLER_ROUTINE, handlerSlots> routines = {dispatch<0>, dispatch<1>,
                                                                  dispatch<2>, dispatch<3>};
-
-int precision(std::string_view text) {
-  return static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
-}
 
 }  // namespace
 
@@ -86,9 +76,32 @@ bool interruptionRequested() { return interruption.load(); }
 HANDLE interruptionEvent() { return interruptionSignal; }
 
 void writeDiagnosticLine(std::string_view programName, std::string_view message) {
-  // Both texts go in as arguments, never as the format.
-  std::fprintf(stderr, "%.*s: %.*s\n", precision(programName), programName.data(),
-               precision(message), message.data());
+  // Gathered in a fixed buffer, so nothing is allocated, and handed to the
+  // runtime's _write in one call: on a console standard error is unbuffered,
+  // and formatted output (mingw's printf, which libstdc++ imposes) would leave
+  // one byte per write. Descriptor 2 is in text mode: the runtime turns the
+  // line end into 13 10.
+  char line[1024];
+  unsigned length = 0;
+  auto flush = [&] {
+    for (unsigned sent = 0; sent < length;) {
+      const int written = _write(2, line + sent, length - sent);
+      if (written <= 0) break;
+      sent += static_cast<unsigned>(written);
+    }
+    length = 0;
+  };
+  auto append = [&](std::string_view text) {
+    for (char character : text) {
+      if (length == sizeof line) flush();
+      line[length++] = character;
+    }
+  };
+  append(programName);
+  append(": ");
+  append(message);
+  append("\n");
+  flush();
 }
 
 void exitFromHandler(int status) { std::exit(status); }
