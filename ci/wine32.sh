@@ -17,6 +17,12 @@ fail() {
   exit 1
 }
 
+# Fails with the last lines of apt's log $1 and the message $2.
+fail_with_log() {
+  tail -n 5 "$1" >&2
+  fail "$2 (apt's whole output: ${1#"$PWD/"})"
+}
+
 # Runs apt-get under the private configuration for one architecture.
 private_apt() {
   local arch=$1
@@ -24,12 +30,12 @@ private_apt() {
   APT_CONFIG="$top/apt-$arch/apt.conf" apt-get -q "$@"
 }
 
-# A private apt for architecture $1 with the sources given on standard input.
+# A private apt for architecture $1 whose sources are $2 (deb822 text).
 make_private_apt() {
-  local arch=$1 dir=$top/apt-$1
-  mkdir -p "$dir/state/lists/partial" "$dir/cache/archives/partial" "$dir/sources"
+  local arch=$1 sources=$2 dir=$top/apt-$1
+  mkdir -p "$dir/state/lists/partial" "$dir/cache/archives/partial" "$dir/sources" "$dir/preferences"
   : >"$dir/state/status"  # nothing counts as installed: every dependency is fetched
-  cat >"$dir/sources/debian.sources"
+  printf '%s\n' "$sources" >"$dir/sources/debian.sources"
   cat >"$dir/apt.conf" <<CONF
 Dir::State "$dir/state";
 Dir::State::status "$dir/state/status";
@@ -37,16 +43,14 @@ Dir::Cache "$dir/cache";
 Dir::Etc::SourceList "/dev/null";
 Dir::Etc::SourceParts "$dir/sources";
 Dir::Etc::Preferences "/dev/null";
-Dir::Etc::PreferencesParts "$dir/sources";
+Dir::Etc::PreferencesParts "$dir/preferences";
 APT::Architecture "$arch";
 APT::Architectures { "$arch"; };
 APT::Install-Recommends "false";
 APT::Sandbox::User "$(id -un)";
 CONF
-  private_apt "$arch" update >"$dir/update.log" 2>&1 || {
-    cat "$dir/update.log" >&2
-    fail "cannot read the package lists of this machine's Debian sources for $arch"
-  }
+  private_apt "$arch" update >"$dir/update.log" 2>&1 ||
+    fail_with_log "$dir/update.log" "cannot read the package lists of this machine's Debian sources for $arch"
 }
 
 # Fetches wine32 with its dependencies and the emulator, and unpacks them into
@@ -57,20 +61,21 @@ fetch_and_unpack() {
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   [ -n "$codename" ] || fail "/etc/os-release names no release codename"
 
-  python3 ci/debian_sources.py "$codename" | make_private_apt i386
+  local release backports
+  release=$(python3 ci/debian_sources.py "$codename") ||
+    fail "this machine's apt sources have no Debian archive for $codename"
   # Backports' emulator starts a process in about 2 s; stable's takes a minute.
-  python3 ci/debian_sources.py "$codename" backports | make_private_apt amd64
+  backports=$(python3 ci/debian_sources.py "$codename" backports) ||
+    fail "this machine's apt sources have no Debian archive for $codename, so no backports"
+  make_private_apt i386 "$release"
+  make_private_apt amd64 "$backports"
 
   private_apt i386 clean
-  private_apt i386 --download-only --yes install wine32 >"$top/fetch.log" 2>&1 || {
-    cat "$top/fetch.log" >&2
-    fail "cannot fetch the i386 packages of wine32 from the $codename suites"
-  }
+  private_apt i386 --download-only --yes install wine32 >"$top/fetch.log" 2>&1 ||
+    fail_with_log "$top/fetch.log" "cannot fetch the i386 packages of wine32 from the $codename suites"
   rm -rf "$top/emulator" && mkdir -p "$top/emulator"
-  (cd "$top/emulator" && private_apt amd64 download qemu-user) >>"$top/fetch.log" 2>&1 || {
-    cat "$top/fetch.log" >&2
-    fail "cannot fetch qemu-user from $codename-backports"
-  }
+  (cd "$top/emulator" && private_apt amd64 download qemu-user) >>"$top/fetch.log" 2>&1 ||
+    fail_with_log "$top/fetch.log" "cannot fetch qemu-user from $codename-backports"
 
   rm -rf "$root" "$root.new"
   mkdir -p "$root.new"
