@@ -1,6 +1,7 @@
 #!/bin/sh
 # Starts or stops the Wine session that the Windows tests run in, for the
-# prefix named by WINEPREFIX: wine_session.sh start|stop WINE64_LOADER.
+# prefix named by WINEPREFIX: wine_session.sh start|stop LOADER, the loader
+# the tests run the program with (wine64, or the wrapper of the 32-bit one).
 # The wineserver is kept running between the tests with nothing of theirs
 # attached; the first start also makes the prefix, which takes a while.
 set -eu
@@ -22,7 +23,7 @@ case $action in
     "$server" -k </dev/null >/dev/null 2>&1 || true  # nothing left to stop is fine
     ;;
   *)
-    echo "usage: $0 start|stop WINE64_LOADER" >&2
+    echo "usage: $0 start|stop LOADER" >&2
     exit 2
     ;;
 esac
