@@ -5,6 +5,7 @@
 // chain as the system does, and ends a run by throwing instead of exiting.
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -45,8 +46,8 @@ class FakeProcess : public platform::Process {
   // False when none handled it, and the system's default action would end
   // the process.
   bool offer(int event) {
-    for (auto handler = handlers_.rbegin(); handler != handlers_.rend(); ++handler) {
-      if ((*handler)(event)) return true;
+    for (std::size_t i = handlers_.size(); i-- > 0;) {
+      if (handlers_[i](event)) return true;
     }
     return false;
   }

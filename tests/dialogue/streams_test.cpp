@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Output, ALongLineStopsAtTheNextBufferOnceInterrupted) {
   FakeDescriptors fake;
-  const std::string line(64 * 1024, 'l');
+  const std::string line(std::size_t{64} * 1024, 'l');
   fake.onWrite = [&](int, std::string_view bytes) {
     if (fake.writeSizes(1).size() == 2) fake.requestInterruption();
     return platform::IoResult{bytes.size(), 0};
@@ -234,7 +234,7 @@ TEST(Output, ALongLineStopsAtTheNextBufferOnceInterrupted) {
   EXPECT_THROW(output.writeLine({"Translated: ", line}), Interrupted);
   EXPECT_EQ(fake.writeSizes(1), (Sizes{512, 512, 512}));
   output.flush();
-  EXPECT_EQ(fake.written(1), ("Translated: " + line).substr(0, 3 * 512));
+  EXPECT_EQ(fake.written(1), ("Translated: " + line).substr(0, 3 * streamBufferSize));
 }
 
 TEST(Output, TheFlushThatEndsARunIsNotCutShortByFurtherInterruptions) {

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramNames,
                                            NameCase{"a/", ""}));
 
 TEST(DiagnosticLine, LeavesInOneWriteAndWholeWhateverItsLength) {
-  for (const std::size_t nameLength : {3, 5000}) {
+  for (const std::size_t nameLength : {std::size_t{3}, std::size_t{5000}}) {
     FakeDescriptors fake;
     const std::string name(nameLength, 'n');
     writeDiagnosticLine(fake, name, "50% of %s\n done");
