@@ -38,17 +38,17 @@ class Descriptors {
   // A count of 0 without error is end of input, unless an interruption has
   // been requested meanwhile.
   virtual IoResult read(int descriptor, char* buffer, std::size_t capacity) = 0;
-  // One write; may write fewer bytes than asked. After an interruption it may
-  // fail or come back short; the bytes it did not take can be written again.
+  // One write; may write fewer bytes than asked, or fail with EINTR when an
+  // interruption cuts it short. Bytes not counted can be written again.
   virtual IoResult write(int descriptor, const char* bytes, std::size_t size) = 0;
   // Whether the descriptor is a character device (a console, or a device such
   // as the null device): such a stream is line-buffered.
   virtual bool isCharacterDevice(int descriptor) = 0;
 
   // Records that the dialogue must stop, and cuts short a read that waits for
-  // input and a write that waits for room (or either about to start), so that
-  // neither keeps the dialogue from seeing it. Safe to call from a console
-  // handler.
+  // input, or is about to, so that it is never taken for end of input. A
+  // write waiting for room comes back where the system lets it (on POSIX the
+  // signal itself cuts it short). Safe to call from a console handler.
   virtual void requestInterruption() = 0;
   virtual bool interruptionRequested() = 0;
 };
