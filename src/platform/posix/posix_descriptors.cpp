@@ -144,14 +144,13 @@ IoResult PosixDescriptors::write(int descriptor, const char* bytes, std::size_t 
     length = expandLineEnds(bytes, taken, firstCarriageReturnSent, converted);
     out = converted;
   }
+  // Whether a lone 13 is out is kept up to date after every call, so a
+  // failure leaves it right.
+  owed = firstCarriageReturnSent;
   std::size_t sent = 0;
   for (;;) {
     const ssize_t written = ::write(real, out + sent, length - sent);
-    if (written < 0) {
-      const int error = errno;
-      owed = progressOf(bytes, taken, firstCarriageReturnSent, sent).carriageReturnAlone;
-      return {0, error};
-    }
+    if (written < 0) return {0, errno};
     sent += static_cast<std::size_t>(written);
     if (sent == length) {
       owed = false;
