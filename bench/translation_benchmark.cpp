@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -41,18 +42,22 @@ xox::Line consonantLine(std::size_t length) {
   return line;
 }
 
+// As the program takes it: a buffer of 512 bytes at a time.
 void translate(benchmark::State& state, const xox::Line& line) {
+  std::array<char, 512> part{};
   for ([[maybe_unused]] auto _ : state) {
-    xox::Line translated = xox::ma(line);
-    benchmark::DoNotOptimize(translated.data());
-    benchmark::ClobberMemory();
+    xox::JoinedPieces translation = xox::ma(line);
+    while (translation.copyTo(part.data(), part.size()) == part.size()) {
+      benchmark::DoNotOptimize(part.data());
+      benchmark::ClobberMemory();
+    }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
 }
 
 // Counted in bytes of input too, so that the two rates compare directly.
 void copyTranslationSize(benchmark::State& state, const xox::Line& line) {
-  const std::size_t size = xox::ma(line).size();
+  const std::size_t size = xox::ma(line).whole().size();
   const std::string source(size, 'x');
   std::string target(size, '\0');
   for ([[maybe_unused]] auto _ : state) {

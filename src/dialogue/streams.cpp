@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include "dialogue/stream_error.h"
 
@@ -21,7 +24,52 @@ StreamError readError(int errorNumber) {
 StreamError writeError(int errorNumber, std::string_view operation, std::string_view streamName) {
   return StreamError::fromErrorNumber(errorNumber, std::string(operation), std::string(streamName));
 }
+
+// A plain text as a source, so that every text goes into the buffer one way.
+class ViewSource final : public TextSource {
+ public:
+  explicit ViewSource(std::string_view text) : text_(text) {}
+  std::size_t copyTo(char* out, std::size_t room) override {
+    const std::size_t taken = std::min(room, text_.size());
+    std::memcpy(out, text_.data(), taken);
+    text_.remove_prefix(taken);
+    return taken;
+  }
+
+ private:
+  std::string_view text_;
+};
 }  // namespace
+
+LineStorage::~LineStorage() { std::free(bytes_); }
+
+void LineStorage::append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (bytes.size() > capacity_ - size_) {
+    if (bytes.size() > std::numeric_limits<std::size_t>::max() / 2 - size_) throw std::bad_alloc();
+    const std::size_t needed = size_ + bytes.size();
+    const std::size_t grown = std::max(needed, 2 * capacity_);
+    void* moved = nullptr;
+    while ((moved = std::realloc(bytes_, grown)) == nullptr) {
+      const std::new_handler handler = std::get_new_handler();
+      if (handler == nullptr) throw std::bad_alloc();
+      handler();
+    }
+    bytes_ = static_cast<char*>(moved);
+    capacity_ = grown;
+  }
+  std::memcpy(bytes_ + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
+void LineStorage::clear() {
+  size_ = 0;
+  if (capacity_ > keptCapacity) {
+    std::free(bytes_);
+    bytes_ = nullptr;
+    capacity_ = 0;
+  }
+}
 
 int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_view& bytes,
              OnInterruption onInterruption) noexcept {
@@ -41,27 +89,35 @@ int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_vie
 
 InputStream::InputStream(platform::Descriptors& descriptors) : descriptors_(descriptors) {}
 
-std::string InputStream::readLine() {
-  std::string gathered;
+std::string_view InputStream::readLine() {
+  gathered_.clear();
+  std::string_view line;
   for (;;) {
     const char* start = buffer_.data() + readPosition_;
     const std::size_t available = writePosition_ - readPosition_;
     if (const void* found = std::memchr(start, '\n', available)) {
       const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
-      gathered.append(start, length);
       readPosition_ += length + 1;
-      if (readPosition_ == writePosition_) readPosition_ = writePosition_ = 0;
+      // The buffer is not read into again before the next call, so a line
+      // that lies whole in it is handed out where it is.
+      if (gathered_.empty()) {
+        line = {start, length};
+      } else {
+        gathered_.append({start, length});
+        line = gathered_.view();
+      }
       break;
     }
-    gathered.append(start, available);
+    gathered_.append({start, available});
     readPosition_ = writePosition_ = 0;
     if (!refill()) {
-      if (gathered.empty()) throw StreamError::endOfFile();
-      break;  // the last line of the input needs no terminator
+      if (gathered_.empty()) throw StreamError::endOfFile();
+      line = gathered_.view();  // the last line of the input needs no terminator
+      break;
     }
   }
   if (descriptors_.interruptionRequested()) throw Interrupted();
-  return gathered;
+  return line;
 }
 
 bool InputStream::refill() {
@@ -86,6 +142,16 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
 
 void OutputStream::writeLine(std::initializer_list<std::string_view> pieces) {
   for (std::string_view piece : pieces) put(piece, operationName::textOutput);
+  endLine();
+}
+
+void OutputStream::writeLine(std::string_view head, TextSource& rest) {
+  put(head, operationName::textOutput);
+  put(rest, operationName::textOutput);
+  endLine();
+}
+
+void OutputStream::endLine() {
   raiseIfInterrupted();
   putCharacter('\n');
   raiseIfInterrupted();
@@ -100,14 +166,19 @@ void OutputStream::flush() {
 void OutputStream::flushQuietly() noexcept { writeOutHeld(OnInterruption::carryOn); }
 
 void OutputStream::put(std::string_view text, std::string_view operation) {
+  ViewSource source(text);
+  put(source, operation);
+}
+
+void OutputStream::put(TextSource& text, std::string_view operation) {
   // An unbuffered stream sends every byte on its own.
   const std::size_t capacity = mode_ == BufferMode::none ? 1 : buffer_.size();
-  while (!text.empty()) {
-    const std::size_t taken = std::min(capacity - writePosition_, text.size());
-    std::memcpy(buffer_.data() + writePosition_, text.data(), taken);
-    writePosition_ += taken;
-    text.remove_prefix(taken);
+  for (;;) {
+    const std::size_t room = capacity - writePosition_;
+    const std::size_t copied = text.copyTo(buffer_.data() + writePosition_, room);
+    writePosition_ += copied;
     if (writePosition_ == capacity) writeOutHeldOrRaise(operation);
+    if (copied < room) return;
   }
 }
 

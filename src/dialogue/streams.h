@@ -24,6 +24,17 @@ enum class BufferMode {
   none,    // every byte at once
 };
 
+// Text made while it is written, such as a translation, so that it never has
+// to exist whole: each call copies the next bytes to `out`, as many as `room`
+// allows, and returns how many; fewer than `room` means the text is done.
+class TextSource {
+ public:
+  virtual std::size_t copyTo(char* out, std::size_t room) = 0;
+
+ protected:
+  ~TextSource() = default;
+};
+
 // Whether a write loop gives up once an interruption has been requested.
 enum class OnInterruption { stop, carryOn };
 
@@ -34,19 +45,52 @@ enum class OnInterruption { stop, carryOn };
 int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_view& bytes,
              OnInterruption onInterruption) noexcept;
 
+// A line longer than what one read brings, gathered in storage of its own.
+// Grown with realloc, which moves the pages of a large block instead of
+// copying them where the system can, so that a long line never needs two
+// copies of itself at once.
+class LineStorage {
+ public:
+  LineStorage() = default;
+  ~LineStorage();
+  LineStorage(const LineStorage&) = delete;
+  LineStorage& operator=(const LineStorage&) = delete;
+
+  // Raises std::bad_alloc, after the new-handler has had its say, as
+  // operator new does, when the storage cannot grow.
+  void append(std::string_view bytes);
+  std::string_view view() const { return {bytes_, size_}; }
+  bool empty() const { return size_ == 0; }
+  // Empties it. Storage beyond what ordinary lines need is given back, so
+  // that one huge line does not keep its memory for the rest of the run.
+  void clear();
+
+  // The most that is kept from one line to the next.
+  static constexpr std::size_t keptCapacity = std::size_t{64} * 1024;
+
+ private:
+  char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 class InputStream {
  public:
   explicit InputStream(platform::Descriptors& descriptors);
 
   // The next line, without its terminator. The last line of the input needs
   // no terminator. Raises StreamError at end of input or on a failed read.
-  std::string readLine();
+  // The line stays valid until the next call.
+  std::string_view readLine();
 
  private:
   // One read of up to a buffer's worth; false at end of input.
   bool refill();
 
   platform::Descriptors& descriptors_;
+  // Only lines that do not lie whole in the buffer are gathered here; any
+  // other line is handed out where it was read.
+  LineStorage gathered_;
   std::array<char, streamBufferSize> buffer_;
   std::size_t readPosition_ = 0;
   std::size_t writePosition_ = 0;
@@ -61,6 +105,8 @@ class OutputStream {
   // a character output of its own. An interruption takes effect at the next
   // write of a buffer at the latest, however long the line.
   void writeLine(std::initializer_list<std::string_view> pieces);
+  // The same for a line whose text ends in one made as it is written.
+  void writeLine(std::string_view head, TextSource& rest);
   // Writes out whatever is held, to the end: the flush that ends a run, which
   // further interruptions do not cut short.
   void flush();
@@ -70,7 +116,10 @@ class OutputStream {
 
  private:
   void put(std::string_view text, std::string_view operation);
+  void put(TextSource& text, std::string_view operation);
   void putCharacter(char character);
+  // The line terminator, as a character output of its own.
+  void endLine();
   // Writes out the held bytes; returns the runtime's error number, or 0.
   // What could not be written stays held.
   int writeOutHeld(OnInterruption onInterruption) noexcept;

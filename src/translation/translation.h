@@ -5,8 +5,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,63 +17,45 @@ using Line = std::string;
 // not in it. Only membership matters; W stands last among the capitals.
 inline constexpr std::string_view listOfVocals = "bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZW";
 
-// What one character becomes: itself, or itself, 'o' and itself again.
-// Kept in a fixed four bytes and a length so that joining pieces is one
-// four-byte copy each instead of a loop over a string of unknown length.
-class Piece {
- public:
-  constexpr Piece() = default;
-  constexpr Piece(char character, bool doubled)
-      : bytes_{character, doubled ? 'o' : character, character}, size_(doubled ? 3 : 1) {}
-
-  constexpr std::size_t size() const { return size_; }
-  constexpr std::string_view view() const { return {bytes_.data(), size_}; }
-  constexpr operator std::string_view() const { return view(); }
-  // The piece's bytes and, after them, filler up to copySize bytes in all.
-  constexpr const char* data() const { return bytes_.data(); }
-  static constexpr std::size_t copySize = 4;
-
- private:
-  std::array<char, copySize> bytes_{};
-  // A whole word, not a byte: clean() sums these, and the compiler's
-  // vectorised sum of byte-sized lengths runs at half the speed.
-  std::uint32_t size_ = 0;
-};
-
 namespace detail {
-// The piece of every byte value, worked out at compile time from
-// listOfVocals, so that match() is one lookup instead of up to 40
-// comparisons, and has no branch for the processor to mispredict on prose.
+// Every byte value's piece, worked out at compile time from listOfVocals so
+// that match() is one lookup instead of up to 40 comparisons. Each entry
+// holds the character, o and the character, of which a consonant's piece uses
+// all three and any other byte's only the first, and a fourth byte of filler,
+// so that joining can copy every piece as one four-byte move.
+inline constexpr std::size_t pieceStride = 4;
 struct PieceTable {
-  std::array<Piece, 256> pieces{};
+  std::array<char, 256 * pieceStride> bytes{};
+  std::array<unsigned char, 256> sizes{};
   constexpr PieceTable() {
-    for (int value = 0; value < 256; ++value) {
+    for (std::size_t value = 0; value < 256; ++value) {
       const char character = static_cast<char>(value);
-      pieces[static_cast<std::size_t>(value)] =
-          Piece(character, listOfVocals.find(character) != std::string_view::npos);
+      bytes[value * pieceStride] = character;
+      bytes[value * pieceStride + 1] = 'o';
+      bytes[value * pieceStride + 2] = character;
+      sizes[value] = listOfVocals.find(character) != std::string_view::npos ? 3 : 1;
     }
   }
 };
 inline constexpr PieceTable pieceTable{};
 }  // namespace detail
 
-// The piece for one character: a reference into the table, so that joining
-// copies straight from it.
-constexpr const Piece& match(char character) {
-  return detail::pieceTable.pieces[static_cast<unsigned char>(character)];
+// What one character becomes: itself, or itself, 'o' and itself again. A view
+// into a table that lives as long as the program.
+constexpr std::string_view match(char character) {
+  const auto value = static_cast<unsigned char>(character);
+  return {detail::pieceTable.bytes.data() + value * detail::pieceStride,
+          detail::pieceTable.sizes[value]};
 }
 
 // The pieces of a line, one per character, in order, looked up as the line
-// is walked: nothing is stored, so nothing grows with the line but the result
-// of clean(). Written out rather than as a std::views::transform, which clang
-// before 15 cannot compile with this standard library, so that the sanitizer,
-// fuzzing and linting builds see the same code.
+// is walked: nothing is stored, so nothing grows with the line.
 class LinePieces {
  public:
   class Iterator {
    public:
-    explicit Iterator(Line::const_iterator character) : character_(character) {}
-    const Piece& operator*() const { return match(*character_); }
+    explicit Iterator(const char* character) : character_(character) {}
+    std::string_view operator*() const { return match(*character_); }
     Iterator& operator++() {
       ++character_;
       return *this;
@@ -83,37 +63,46 @@ class LinePieces {
     bool operator==(const Iterator&) const = default;
 
    private:
-    Line::const_iterator character_;
+    const char* character_;
   };
 
-  explicit LinePieces(const Line& line) : line_(line) {}
-  Iterator begin() const { return Iterator(line_.begin()); }
-  Iterator end() const { return Iterator(line_.end()); }
+  explicit LinePieces(std::string_view line) : line_(line) {}
+  Iterator begin() const { return Iterator(line_.data()); }
+  Iterator end() const { return Iterator(line_.data() + line_.size()); }
+  std::string_view line() const { return line_; }
 
  private:
-  const Line& line_;
+  std::string_view line_;
 };
 
-inline LinePieces recursion(const Line& line) { return LinePieces(line); }
+inline LinePieces recursion(std::string_view line) { return LinePieces(line); }
 
-// The pieces joined end to end, with no separator. Walks them twice: once to
-// size the result, once to fill it.
-inline Line clean(const LinePieces& pieces) {
-  std::size_t size = 0;
-  for (const Piece& piece : pieces) size += piece.size();
-  // Slack at the end lets every piece be copied whole, filler and all; what
-  // is copied past a piece is overwritten by the next one or cut off.
-  Line joined(size + Piece::copySize - 1, '\0');
-  char* next = joined.data();
-  for (const Piece& piece : pieces) {
-    std::memcpy(next, piece.data(), Piece::copySize);
-    next += piece.size();
-  }
-  joined.resize(size);
-  return joined;
-}
+// The pieces joined end to end, with no separator, handed out a part at a
+// time: the whole result never has to exist at once, so a line costs no
+// memory beyond its own, and whoever takes the parts can stop after any of
+// them.
+class JoinedPieces {
+ public:
+  explicit JoinedPieces(const LinePieces& pieces) : line_(pieces.line()) {}
 
-// The translated line.
-Line ma(const Line& line);
+  // Copies the next bytes of the result to `out`, as many as `room` allows,
+  // and returns how many. A piece that does not fit whole is cut, and the
+  // rest of it comes first next time. Fewer than `room` only at the end.
+  std::size_t copyTo(char* out, std::size_t room);
+
+  // All that is still to come, as one Line.
+  Line whole();
+
+ private:
+  std::string_view line_;  // the characters whose pieces are still to come
+  // The rest of a piece cut at the end of the last part.
+  const char* cut_ = nullptr;
+  const char* cutEnd_ = nullptr;
+};
+
+inline JoinedPieces clean(const LinePieces& pieces) { return JoinedPieces(pieces); }
+
+// The translated line, handed out a part at a time.
+inline JoinedPieces ma(std::string_view line) { return clean(recursion(line)); }
 
 }  // namespace xox

@@ -69,7 +69,7 @@ TEST(Dialogue, EveryLineIsTranslatedAloneAndNothingIsCarriedOver) {
   std::string expected;
   for (const std::string& translation :
        {std::string(), std::string("   "), std::string("qoquitot"), std::string("qoquitot"),
-        ma(longLine)}) {
+        ma(longLine).whole()}) {
     expected += "Write your string: \nTranslated: " + translation + "\n\n";
   }
   expected += "Write your string: \n";

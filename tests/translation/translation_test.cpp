@@ -18,7 +18,7 @@ class TranslationTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TranslationTable, TranslatesAndGrowsByTwoPerConsonant) {
   const Case& c = GetParam();
-  const Line result = ma(c.input);
+  const Line result = ma(c.input).whole();
   EXPECT_EQ(result, c.translated);
   const auto consonants = std::count_if(c.input.begin(), c.input.end(), [](char ch) {
     return listOfVocals.find(ch) != std::string_view::npos;
@@ -51,26 +51,45 @@ TEST(Translation, MatchDoublesOnlyListedCharacters) {
     const bool listed = listOfVocals.find(character) != std::string_view::npos;
     const std::string expected = listed ? std::string{character, 'o', character}
                                         : std::string(1, character);
-    EXPECT_EQ(std::string(match(character).view()), expected) << "byte " << value;
+    EXPECT_EQ(match(character), expected) << "byte " << value;
   }
 }
 
 TEST(Translation, RecursionGivesOnePiecePerCharacterAndCleanJoinsThem) {
   const Line line = "Hi!";
   std::vector<std::string> pieces;
-  for (const Piece& piece : recursion(line)) pieces.emplace_back(piece.view());
+  for (std::string_view piece : recursion(line)) pieces.emplace_back(piece);
   EXPECT_EQ(pieces, (std::vector<std::string>{"HoH", "i", "!"}));
-  EXPECT_EQ(clean(recursion(line)), "HoHi!");
-  EXPECT_EQ(clean(recursion(Line())), "");
+  EXPECT_EQ(clean(recursion(line)).whole(), "HoHi!");
+  EXPECT_EQ(clean(recursion(Line())).whole(), "");
 }
 
 TEST(Translation, LongLineIsTranslatedWhole) {
   const Line line(std::size_t{8} * 1024 * 1024, 's');
-  const Line result = ma(line);
+  const Line result = ma(line).whole();
   ASSERT_EQ(result.size(), 3 * line.size());
   std::string expected;
   for (std::size_t i = 0; i < line.size(); ++i) expected += "sos";
   EXPECT_TRUE(result == expected);
+}
+
+// The translation handed out in parts of every size from one byte up: the
+// parts must join to the whole, whichever way the part ends cut the pieces.
+TEST(Translation, PartsOfAnySizeJoinToTheWholeTranslation) {
+  const Line line = "Hello, bob! xyz\x80 WoW";
+  const Line whole = ma(line).whole();
+  for (std::size_t room = 1; room <= whole.size() + 1; ++room) {
+    JoinedPieces translation = ma(line);
+    std::string joined;
+    std::string part(room, '\0');
+    for (;;) {
+      const std::size_t copied = translation.copyTo(part.data(), room);
+      joined.append(part, 0, copied);
+      if (copied < room) break;
+    }
+    EXPECT_EQ(joined, whole) << "parts of " << room;
+    EXPECT_EQ(translation.copyTo(part.data(), room), 0u) << "nothing after the end";
+  }
 }
 
 }  // namespace
