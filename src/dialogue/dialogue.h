@@ -2,6 +2,7 @@
 
 // The dialogue: ask for a line, show its translation, ask again, for ever.
 
+#include <cstddef>
 #include <string_view>
 
 #include "dialogue/streams.h"
@@ -11,6 +12,20 @@ namespace xox {
 
 inline constexpr std::string_view prompt = "Write your string: ";
 inline constexpr std::string_view label = "Translated: ";
+
+// A translation as the output stream takes it: made a buffer at a time, so
+// that a long line's translation never exists whole and Ctrl-C is taken at
+// the next buffer written.
+class TranslationSource final : public TextSource {
+ public:
+  explicit TranslationSource(JoinedPieces translation) : translation_(translation) {}
+  std::size_t copyTo(char* out, std::size_t room) override {
+    return translation_.copyTo(out, room);
+  }
+
+ private:
+  JoinedPieces translation_;
+};
 
 // Cycles of prompt, read, translation and empty line until a stream fails or
 // the dialogue is interrupted; the failure passes out unchanged. The line it

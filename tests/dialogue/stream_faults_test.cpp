@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/dialogue.h"
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/stream_error.h"
 #include "dialogue/stream_test_support.h"
@@ -32,7 +33,7 @@ std::vector<ErrorNumberCase> failingErrorNumbers() {
 }
 
 // Where the failure strikes: the operation that runs into it.
-enum class Site { read, textOutput, terminator, terminatorFillingTheBuffer, flush };
+enum class Site { read, textOutput, pieceAcrossTheBufferEnd, terminator, terminatorFillingTheBuffer, flush };
 
 struct SiteCase {
   Site site;
@@ -46,6 +47,8 @@ void PrintTo(const SiteCase& site, std::ostream* out) { *out << site.name; }
 const std::vector<SiteCase> sites = {
     {Site::read, "Read", "<stdin>", "hGetLine"},
     {Site::textOutput, "FullBufferDuringText", "<stdout>", "commitAndReleaseBuffer"},
+    {Site::pieceAcrossTheBufferEnd, "FullBufferInsideAPiece", "<stdout>",
+     "commitAndReleaseBuffer"},
     {Site::terminator, "TerminatorOnAConsole", "<stdout>", "hPutChar"},
     {Site::terminatorFillingTheBuffer, "FullBufferAtTerminator", "<stdout>", "hPutChar"},
     {Site::flush, "HeldBytesAtFlush", "<stdout>", "hFlush"},
@@ -71,6 +74,12 @@ StreamError failAt(Site site, int number) {
       case Site::textOutput:  // fills the buffer before the terminator
         streams.output().writeLine({std::string(streamBufferSize, 't')});
         break;
+      case Site::pieceAcrossTheBufferEnd: {  // bob, its o the first byte after the buffer
+        TranslationSource translation(
+            ma(std::string(streamBufferSize - label.size() - 1, 'a') + "b"));
+        streams.output().writeLine(label, translation);
+        break;
+      }
       case Site::terminator:
         streams.output().writeLine({"Write your string: "});
         break;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogue/dialogue.h"
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/stream_error.h"
 #include "dialogue/stream_test_support.h"
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteMeetingCtrlC{"PartlyWritten", {120, 0}}),
     testing::CaseName());
 
-TEST(Output, ALongLineStopsAtTheNextBufferOnceInterrupted) {
+TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
   FakeDescriptors fake;
   const std::string line(std::size_t{64} * 1024, 'l');
   fake.onWrite = [&](int, std::string_view bytes) {
@@ -231,10 +232,36 @@ TEST(Output, ALongLineStopsAtTheNextBufferOnceInterrupted) {
     return platform::IoResult{bytes.size(), 0};
   };
   OutputStream output(fake, 1, "<stdout>", BufferMode::block);
-  EXPECT_THROW(output.writeLine({"Translated: ", line}), Interrupted);
+  TranslationSource translation(ma(line));
+  EXPECT_THROW(output.writeLine(label, translation), Interrupted);
   EXPECT_EQ(fake.writeSizes(1), (Sizes{512, 512, 512}));
   output.flush();
-  EXPECT_EQ(fake.written(1), ("Translated: " + line).substr(0, 3 * streamBufferSize));
+  EXPECT_EQ(fake.written(1), (std::string(label) + ma(line).whole()).substr(0, 3 * streamBufferSize));
+}
+
+// A translation made as it is written, whose pieces a buffer's end cuts
+// anywhere, leaves in the very calls and bytes that the same text written
+// whole does.
+TEST(Output, ATranslationLeavesInTheCallsOfTheSameTextWrittenWhole) {
+  for (BufferMode mode : {BufferMode::line, BufferMode::block}) {
+    // The buffer's last byte falls before bob, on each of its bytes, and after it.
+    for (std::size_t vowels = 496; vowels <= 500; ++vowels) {
+      const std::string line = std::string(vowels, 'a') + "bob" + std::string(600, 'k');
+      FakeDescriptors made;
+      FakeDescriptors whole;
+      OutputStream madeOutput(made, 1, "<stdout>", mode);
+      OutputStream wholeOutput(whole, 1, "<stdout>", mode);
+      TranslationSource translation(ma(line));
+      madeOutput.writeLine(label, translation);
+      wholeOutput.writeLine({label, ma(line).whole()});
+      madeOutput.flush();
+      wholeOutput.flush();
+      EXPECT_EQ(made.writeSizes(1), (Sizes{512, 512, 512, 512, 268 + (vowels - 496)}))
+          << vowels << " vowels";
+      EXPECT_EQ(made.writeSizes(1), whole.writeSizes(1)) << vowels << " vowels";
+      EXPECT_EQ(made.written(1), whole.written(1)) << vowels << " vowels";
+    }
+  }
 }
 
 TEST(Output, TheFlushThatEndsARunIsNotCutShortByFurtherInterruptions) {

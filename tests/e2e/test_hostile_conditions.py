@@ -90,8 +90,8 @@ class StalledReader(unittest.TestCase):
 
 
 class HugeLine(unittest.TestCase):
-    def test_ctrl_c_takes_effect_in_the_middle_of_a_huge_line(self):
-        line = b"s" * (48 << 20)
+    def test_ctrl_c_takes_effect_in_the_middle_of_a_huge_lines_translation(self):
+        line = b"s" * (128 << 20)
         whole_output = len(PROMPT + b"Translated: ") + 3 * len(line)
         with input_file(line + b"\n") as given, tempfile.TemporaryFile() as out:
             process = subprocess.Popen(["xox"], executable=XOX, stdin=given, stdout=out,
@@ -101,9 +101,13 @@ class HugeLine(unittest.TestCase):
                 self.assertLess(time.monotonic(), deadline, "the line never started to go out")
                 time.sleep(0.005)
             process.send_signal(signal.SIGINT)
+            interrupted_at = time.monotonic()
+            status = process.wait(timeout=60)
+            # Not a speed figure: the bound on how long Ctrl-C may go unanswered.
+            self.assertLess(time.monotonic() - interrupted_at, 0.5, "Ctrl-C went unanswered")
             stderr = process.stderr.read()
             process.stderr.close()
-            self.assertEqual(process.wait(timeout=60), INTERRUPTED)
+            self.assertEqual(status, INTERRUPTED)
             self.assertEqual(stderr, b"")
             written = contents(out)
         head = PROMPT + b"Translated: "

@@ -1,0 +1,68 @@
+"""What a long line costs in memory: its own storage once, never a second copy
+for its translation, and nothing kept once the dialogue has moved on."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+from xoxrun import PROMPT, SANITIZED, XOX, cycle, wait_until_reading, wait_until_writing
+
+MIB = 1 << 20
+
+
+def memory_kib(pid, field):
+    """A figure of /proc/PID/status in KiB, such as VmHWM (the peak resident
+    memory) or VmRSS (the resident memory now)."""
+    with open(f"/proc/{pid}/status") as status:
+        line = next(l for l in status if l.startswith(field + ":"))
+    return int(line.split()[1])
+
+
+@unittest.skipIf(SANITIZED, "the sanitizers' own bookkeeping is counted in the memory too")
+class LongLineMemory(unittest.TestCase):
+    LINE = b"b" * (64 * MIB)  # consonants only: the translation is three times the line
+
+    def test_a_long_line_peaks_at_its_own_storage_not_its_translation(self):
+        with tempfile.TemporaryFile() as given:
+            given.write(self.LINE + b"\n")
+            given.seek(0)
+            process = subprocess.Popen(["xox"], executable=XOX, stdin=given,
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            try:
+                # Output waits for a reader only once the whole line has been
+                # read and its translation has begun: the peak is behind it.
+                wait_until_writing(process.pid, timeout=60)
+                peak = memory_kib(process.pid, "VmHWM") * 1024
+                output = process.stdout.read()
+            finally:
+                process.stdout.close()
+                process.wait(timeout=60)
+        print(f"\npeak resident memory for a {len(self.LINE) // MIB} MiB line: "
+              f"{peak / MIB:.1f} MiB, {peak / len(self.LINE):.2f} times the line")
+        self.assertLessEqual(peak, 2.1 * len(self.LINE) + 8 * MIB)
+        self.assertEqual(len(output), len(cycle(b"bob" * len(self.LINE)) + PROMPT))
+        self.assertTrue(output == cycle(b"bob" * len(self.LINE)) + PROMPT)
+
+    def test_after_a_long_line_short_lines_need_no_more_than_if_it_had_never_come(self):
+        short_lines = b"a short line\n" * 1000
+        resident = {}
+        for name, given in [("after the long line", self.LINE + b"\n" + short_lines),
+                            ("short lines only", short_lines)]:
+            process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                process.stdin.write(given)
+                process.stdin.flush()
+                wait_until_reading(process.pid, len(given), timeout=60)
+                resident[name] = memory_kib(process.pid, "VmRSS") * 1024
+            finally:
+                process.kill()
+                process.wait()
+                process.stdin.close()
+        self.assertLessEqual(resident["after the long line"], resident["short lines only"] + MIB,
+                             resident)
+
+
+if __name__ == "__main__":
+    unittest.main()
