@@ -11,18 +11,25 @@ std::size_t JoinedPieces::copyTo(char* out, std::size_t room) {
   while (cut_ < cutEnd_ && next < stop) *next++ = *cut_++;
   const char* character = line_.data();
   const char* const lineEnd = character + line_.size();
-  // Whole pieces, each as one four-byte move, while four bytes fit.
-  while (character < lineEnd && stop - next >= static_cast<std::ptrdiff_t>(detail::pieceStride)) {
-    const std::string_view piece = match(*character++);
-    std::memcpy(next, piece.data(), detail::pieceStride);
-    next += piece.size();
+  // As many whole pieces as surely fit with room for a four-byte move, each
+  // copied as one, with a single count to watch and no branch on the piece;
+  // then again for the room that is left, until it is too small.
+  for (;;) {
+    const auto left = static_cast<std::size_t>(stop - next);
+    const std::size_t sureToFit =
+        std::min(left > 0 ? (left - 1) / 3 : 0, static_cast<std::size_t>(lineEnd - character));
+    if (sureToFit == 0) break;
+    for (const char* const end = character + sureToFit; character != end; ++character) {
+      const std::array<char, 4>& entry = detail::entryFor(*character);
+      std::memcpy(next, entry.data(), entry.size());
+      next += entry[detail::PieceTable::sizeAt];
+    }
   }
   // The last few bytes of room, piece by piece, the last one cut if need be.
   while (character < lineEnd && next < stop) {
     const std::string_view piece = match(*character++);
     const std::size_t taken = std::min(piece.size(), static_cast<std::size_t>(stop - next));
-    std::memcpy(next, piece.data(), taken);
-    next += taken;
+    for (std::size_t i = 0; i < taken; ++i) *next++ = piece[i];
     cut_ = piece.data() + taken;
     cutEnd_ = piece.data() + piece.size();
   }

@@ -19,33 +19,34 @@ inline constexpr std::string_view listOfVocals = "bcdfghjklmnpqrstvwxzBCDFGHJKLM
 
 namespace detail {
 // Every byte value's piece, worked out at compile time from listOfVocals so
-// that match() is one lookup instead of up to 40 comparisons. Each entry
-// holds the character, o and the character, of which a consonant's piece uses
-// all three and any other byte's only the first, and a fourth byte of filler,
-// so that joining can copy every piece as one four-byte move.
-inline constexpr std::size_t pieceStride = 4;
+// that match() is one lookup instead of up to 40 comparisons. An entry holds
+// the character, o and the character, of which a consonant's piece uses all
+// three and any other byte's only the first, and in its fourth byte the
+// piece's size: joining copies each piece as one four-byte move, whose last
+// byte the next piece overwrites.
 struct PieceTable {
-  std::array<char, 256 * pieceStride> bytes{};
-  std::array<unsigned char, 256> sizes{};
+  static constexpr std::size_t sizeAt = 3;
+  std::array<std::array<char, 4>, 256> entries{};
   constexpr PieceTable() {
     for (std::size_t value = 0; value < 256; ++value) {
       const char character = static_cast<char>(value);
-      bytes[value * pieceStride] = character;
-      bytes[value * pieceStride + 1] = 'o';
-      bytes[value * pieceStride + 2] = character;
-      sizes[value] = listOfVocals.find(character) != std::string_view::npos ? 3 : 1;
+      const bool doubled = listOfVocals.find(character) != std::string_view::npos;
+      entries[value] = {character, 'o', character, static_cast<char>(doubled ? 3 : 1)};
     }
   }
 };
 inline constexpr PieceTable pieceTable{};
+
+constexpr const std::array<char, 4>& entryFor(char character) {
+  return pieceTable.entries[static_cast<unsigned char>(character)];
+}
 }  // namespace detail
 
 // What one character becomes: itself, or itself, 'o' and itself again. A view
 // into a table that lives as long as the program.
 constexpr std::string_view match(char character) {
-  const auto value = static_cast<unsigned char>(character);
-  return {detail::pieceTable.bytes.data() + value * detail::pieceStride,
-          detail::pieceTable.sizes[value]};
+  const std::array<char, 4>& entry = detail::entryFor(character);
+  return {entry.data(), static_cast<std::size_t>(entry[detail::PieceTable::sizeAt])};
 }
 
 // The pieces of a line, one per character, in order, looked up as the line
