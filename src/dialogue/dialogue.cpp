@@ -2,10 +2,23 @@
 
 namespace xox {
 
+// A character's translation never depends on its neighbours, so the
+// translations of the parts, one after another, are the line's.
+std::size_t TranslationSource::copyTo(char* out, std::size_t room) {
+  std::size_t copied = part_.copyTo(out, room);
+  while (copied < room) {
+    const std::string_view next = line_.next();
+    if (next.empty()) break;
+    part_ = ma(next);
+    copied += part_.copyTo(out + copied, room - copied);
+  }
+  return copied;
+}
+
 void run([[maybe_unused]] const Line& line, StandardStreams& streams) {
   for (;;) {
     streams.output().writeLine({prompt});
-    TranslationSource translation(ma(streams.input().readLine()));
+    TranslationSource translation(streams.input().readLine());
     streams.output().writeLine(label, translation);
     streams.output().writeLine({});
   }

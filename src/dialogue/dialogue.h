@@ -13,18 +13,17 @@ namespace xox {
 inline constexpr std::string_view prompt = "Write your string: ";
 inline constexpr std::string_view label = "Translated: ";
 
-// A translation as the output stream takes it: made a buffer at a time, so
-// that a long line's translation never exists whole and Ctrl-C is taken at
-// the next buffer written.
+// A line's translation as the output stream takes it: made a buffer at a
+// time, part of the line after part, so that it never exists whole and
+// Ctrl-C is taken at the next buffer written.
 class TranslationSource final : public TextSource {
  public:
-  explicit TranslationSource(JoinedPieces translation) : translation_(translation) {}
-  std::size_t copyTo(char* out, std::size_t room) override {
-    return translation_.copyTo(out, room);
-  }
+  explicit TranslationSource(LineParts line) : line_(line), part_(ma(line_.next())) {}
+  std::size_t copyTo(char* out, std::size_t room) override;
 
  private:
-  JoinedPieces translation_;
+  LineParts line_;
+  JoinedPieces part_;  // the translation of the part under way
 };
 
 // Cycles of prompt, read, translation and empty line until a stream fails or

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <new>
 
 #include "dialogue/stream_error.h"
 
@@ -41,36 +38,6 @@ class ViewSource final : public TextSource {
 };
 }  // namespace
 
-LineStorage::~LineStorage() { std::free(bytes_); }
-
-void LineStorage::append(std::string_view bytes) {
-  if (bytes.empty()) return;
-  if (bytes.size() > capacity_ - size_) {
-    if (bytes.size() > std::numeric_limits<std::size_t>::max() / 2 - size_) throw std::bad_alloc();
-    const std::size_t needed = size_ + bytes.size();
-    const std::size_t grown = std::max(needed, 2 * capacity_);
-    void* moved = nullptr;
-    while ((moved = std::realloc(bytes_, grown)) == nullptr) {
-      const std::new_handler handler = std::get_new_handler();
-      if (handler == nullptr) throw std::bad_alloc();
-      handler();
-    }
-    bytes_ = static_cast<char*>(moved);
-    capacity_ = grown;
-  }
-  std::memcpy(bytes_ + size_, bytes.data(), bytes.size());
-  size_ += bytes.size();
-}
-
-void LineStorage::clear() {
-  size_ = 0;
-  if (capacity_ > keptCapacity) {
-    std::free(bytes_);
-    bytes_ = nullptr;
-    capacity_ = 0;
-  }
-}
-
 int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_view& bytes,
              OnInterruption onInterruption) noexcept {
   while (!bytes.empty()) {
@@ -89,9 +56,8 @@ int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_vie
 
 InputStream::InputStream(platform::Descriptors& descriptors) : descriptors_(descriptors) {}
 
-std::string_view InputStream::readLine() {
+LineParts InputStream::readLine() {
   gathered_.clear();
-  std::string_view line;
   for (;;) {
     const char* start = buffer_.data() + readPosition_;
     const std::size_t available = writePosition_ - readPosition_;
@@ -100,22 +66,20 @@ std::string_view InputStream::readLine() {
       readPosition_ += length + 1;
       // The buffer is not read into again before the next call, so a line
       // that lies whole in it is handed out where it is.
-      if (gathered_.empty()) {
-        line = {start, length};
-      } else {
-        gathered_.append({start, length});
-        line = gathered_.view();
-      }
-      break;
+      if (gathered_.empty()) return handedOut(LineParts({start, length}));
+      gathered_.append({start, length});
+      return handedOut(gathered_.parts());
     }
     gathered_.append({start, available});
     readPosition_ = writePosition_ = 0;
     if (!refill()) {
       if (gathered_.empty()) throw StreamError::endOfFile();
-      line = gathered_.view();  // the last line of the input needs no terminator
-      break;
+      return handedOut(gathered_.parts());  // the last line of the input needs no terminator
     }
   }
+}
+
+LineParts InputStream::handedOut(LineParts line) {
   if (descriptors_.interruptionRequested()) throw Interrupted();
   return line;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/line_storage.h"
 #include "platform/platform.h"
 
 namespace xox {
@@ -45,34 +46,8 @@ enum class OnInterruption { stop, carryOn };
 int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_view& bytes,
              OnInterruption onInterruption) noexcept;
 
-// A line longer than what one read brings, gathered in storage of its own.
-// Grown with realloc, which moves the pages of a large block instead of
-// copying them where the system can, so that a long line never needs two
-// copies of itself at once.
-class LineStorage {
- public:
-  LineStorage() = default;
-  ~LineStorage();
-  LineStorage(const LineStorage&) = delete;
-  LineStorage& operator=(const LineStorage&) = delete;
-
-  // Raises std::bad_alloc, after the new-handler has had its say, as
-  // operator new does, when the storage cannot grow.
-  void append(std::string_view bytes);
-  std::string_view view() const { return {bytes_, size_}; }
-  bool empty() const { return size_ == 0; }
-  // Empties it. Storage beyond what ordinary lines need is given back, so
-  // that one huge line does not keep its memory for the rest of the run.
-  void clear();
-
-  // The most that is kept from one line to the next.
-  static constexpr std::size_t keptCapacity = std::size_t{64} * 1024;
-
- private:
-  char* bytes_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
+// A line as line input hands it out, in parts, valid until the next line input.
+using LineParts = LineStorage::Parts;
 
 class InputStream {
  public:
@@ -80,12 +55,13 @@ class InputStream {
 
   // The next line, without its terminator. The last line of the input needs
   // no terminator. Raises StreamError at end of input or on a failed read.
-  // The line stays valid until the next call.
-  std::string_view readLine();
+  LineParts readLine();
 
  private:
   // One read of up to a buffer's worth; false at end of input.
   bool refill();
+  // The line, unless an interruption came while it was read.
+  LineParts handedOut(LineParts line);
 
   platform::Descriptors& descriptors_;
   // Only lines that do not lie whole in the buffer are gathered here; any

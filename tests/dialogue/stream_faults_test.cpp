@@ -75,8 +75,8 @@ StreamError failAt(Site site, int number) {
         streams.output().writeLine({std::string(streamBufferSize, 't')});
         break;
       case Site::pieceAcrossTheBufferEnd: {  // bob, its o the first byte after the buffer
-        TranslationSource translation(
-            ma(std::string(streamBufferSize - label.size() - 1, 'a') + "b"));
+        const std::string line = std::string(streamBufferSize - label.size() - 1, 'a') + "b";
+        TranslationSource translation(LineParts{line});
         streams.output().writeLine(label, translation);
         break;
       }

@@ -55,4 +55,10 @@ const std::vector<ErrorNumberCase>& expectedErrorKinds() {
 
 #undef ERROR_NUMBER
 
+std::string joined(LineParts parts) {
+  std::string line;
+  for (std::string_view part = parts.next(); !part.empty(); part = parts.next()) line += part;
+  return line;
+}
+
 }  // namespace xox::testing

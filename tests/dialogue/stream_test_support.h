@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogue/stream_error.h"
+#include "dialogue/streams.h"
 
 namespace xox::testing {
 
@@ -21,6 +22,9 @@ struct ErrorNumberCase {
 // Every error number the runtime can report, by symbolic name (the runtime
 // numbers them differently on each system), with the kind it is shown as.
 const std::vector<ErrorNumberCase>& expectedErrorKinds();
+
+// A line handed out in parts, as one string.
+std::string joined(LineParts parts);
 
 // Runs `operation`, which must raise a StreamError, and returns it.
 template <typename Operation>

@@ -19,6 +19,7 @@ namespace {
 
 using Sizes = std::vector<std::size_t>;
 using testing::FakeDescriptors;
+using testing::joined;
 using testing::raisedBy;
 
 // ---- Line input ----
@@ -28,18 +29,45 @@ TEST(LineInput, GathersALongLineOverSeveralRefills) {
   fake.deliver(std::string(512, 'a'));
   fake.deliver(std::string(188, 'a') + "\n");
   InputStream input(fake);
-  EXPECT_EQ(input.readLine(), std::string(700, 'a'));
+  EXPECT_EQ(joined(input.readLine()), std::string(700, 'a'));
   EXPECT_EQ(fake.readSizes(), (Sizes{512, 512}));
+}
+
+// A line longer than a block of line storage comes back in several parts,
+// and its translation, made part after part, is the whole line's.
+TEST(LineInput, ALineOfSeveralBlocksIsHandedOutAndTranslatedWhole) {
+  std::string line;
+  for (std::size_t i = 0; line.size() < 2 * LineStorage::blockSize + 1000; ++i) {
+    line += static_cast<char>('a' + i % 26);
+  }
+  FakeDescriptors fake;
+  for (std::size_t at = 0; at < line.size(); at += streamBufferSize) {
+    fake.deliver(line.substr(at, streamBufferSize));
+  }
+  fake.deliver("\nshort\n");
+  InputStream input(fake);
+  const LineParts parts = input.readLine();
+  EXPECT_TRUE(joined(parts) == line);
+  FakeDescriptors made;
+  FakeDescriptors whole;
+  OutputStream madeOutput(made, 1, "<stdout>", BufferMode::block);
+  OutputStream wholeOutput(whole, 1, "<stdout>", BufferMode::block);
+  TranslationSource translation(parts);
+  madeOutput.writeLine(label, translation);
+  wholeOutput.writeLine({label, ma(line).whole()});
+  EXPECT_EQ(made.writeSizes(1), whole.writeSizes(1));
+  EXPECT_TRUE(made.written(1) == whole.written(1));
+  EXPECT_EQ(joined(input.readLine()), "short") << "storage emptied for the next line";
 }
 
 TEST(LineInput, ServesLinesThatArriveTogetherWithoutFurtherReads) {
   FakeDescriptors fake;
   fake.deliver("one\n\ntwo\r\nthree\n");
   InputStream input(fake);
-  EXPECT_EQ(input.readLine(), "one");
-  EXPECT_EQ(input.readLine(), "");
-  EXPECT_EQ(input.readLine(), "two\r");  // a 13 is an ordinary character here
-  EXPECT_EQ(input.readLine(), "three");
+  EXPECT_EQ(joined(input.readLine()), "one");
+  EXPECT_EQ(joined(input.readLine()), "");
+  EXPECT_EQ(joined(input.readLine()), "two\r");  // a 13 is an ordinary character here
+  EXPECT_EQ(joined(input.readLine()), "three");
   EXPECT_EQ(fake.readSizes().size(), 1u);
 }
 
@@ -48,9 +76,9 @@ TEST(LineInput, KeepsWhatFollowsATerminatorForTheNextLine) {
   fake.deliver("ab\ncd");
   fake.deliver("ef\ngh\n");
   InputStream input(fake);
-  EXPECT_EQ(input.readLine(), "ab");
-  EXPECT_EQ(input.readLine(), "cdef");
-  EXPECT_EQ(input.readLine(), "gh");
+  EXPECT_EQ(joined(input.readLine()), "ab");
+  EXPECT_EQ(joined(input.readLine()), "cdef");
+  EXPECT_EQ(joined(input.readLine()), "gh");
   EXPECT_EQ(fake.readSizes(), (Sizes{512, 512}));
 }
 
@@ -58,7 +86,7 @@ TEST(LineInput, ReturnsAFinalLineWithoutTerminatorThenEndOfFile) {
   FakeDescriptors fake;
   fake.deliver("last");
   InputStream input(fake);
-  EXPECT_EQ(input.readLine(), "last");
+  EXPECT_EQ(joined(input.readLine()), "last");
   EXPECT_EQ(fake.readSizes().size(), 2u);
   const StreamError error = raisedBy([&] { input.readLine(); });
   EXPECT_EQ(error.message(), "<stdin>: hGetLine: end of file");
@@ -66,7 +94,7 @@ TEST(LineInput, ReturnsAFinalLineWithoutTerminatorThenEndOfFile) {
   // End of input is not remembered: the next line input reads again.
   EXPECT_EQ(fake.readSizes().size(), 3u);
   fake.deliver("more\n");
-  EXPECT_EQ(input.readLine(), "more");
+  EXPECT_EQ(joined(input.readLine()), "more");
 }
 
 TEST(LineInput, FailedReadRaisesWithTheRuntimesText) {
@@ -86,7 +114,7 @@ TEST(LineInput, ReadsAgainAfterASignalThatAskedForNothing) {
   fake.failRead(EINTR);
   fake.deliver("x\n");
   InputStream input(fake);
-  EXPECT_EQ(input.readLine(), "x");
+  EXPECT_EQ(joined(input.readLine()), "x");
   EXPECT_EQ(fake.readSizes().size(), 2u);
 }
 
@@ -232,7 +260,7 @@ TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
     return platform::IoResult{bytes.size(), 0};
   };
   OutputStream output(fake, 1, "<stdout>", BufferMode::block);
-  TranslationSource translation(ma(line));
+  TranslationSource translation(LineParts{line});
   EXPECT_THROW(output.writeLine(label, translation), Interrupted);
   EXPECT_EQ(fake.writeSizes(1), (Sizes{512, 512, 512}));
   output.flush();
@@ -251,7 +279,7 @@ TEST(Output, ATranslationLeavesInTheCallsOfTheSameTextWrittenWhole) {
       FakeDescriptors whole;
       OutputStream madeOutput(made, 1, "<stdout>", mode);
       OutputStream wholeOutput(whole, 1, "<stdout>", mode);
-      TranslationSource translation(ma(line));
+      TranslationSource translation(LineParts{line});
       madeOutput.writeLine(label, translation);
       wholeOutput.writeLine({label, ma(line).whole()});
       madeOutput.flush();

@@ -1,0 +1,49 @@
+#include "dialogue/line_storage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace xox {
+
+std::string_view LineStorage::Parts::next() {
+  if (block_ == nullptr) return std::exchange(single_, {});
+  const Block* const current = block_;
+  block_ = current->next;
+  return {current->bytes.data(), current->used};
+}
+
+LineStorage::~LineStorage() { release(first_); }
+
+void LineStorage::append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (last_ == nullptr || last_->used == blockSize) {
+      // operator new: a refusal goes through the new-handler as any other.
+      auto* const added = new Block;
+      (last_ != nullptr ? last_->next : first_) = added;
+      last_ = added;
+    }
+    const std::size_t taken = std::min(blockSize - last_->used, bytes.size());
+    std::memcpy(last_->bytes.data() + last_->used, bytes.data(), taken);
+    last_->used += taken;
+    bytes.remove_prefix(taken);
+  }
+}
+
+void LineStorage::clear() {
+  if (first_ == nullptr) return;
+  release(first_->next);
+  first_->next = nullptr;
+  first_->used = 0;
+  last_ = first_;
+}
+
+void LineStorage::release(Block* block) {
+  while (block != nullptr) {
+    Block* const following = block->next;
+    delete block;
+    block = following;
+  }
+}
+
+}  // namespace xox

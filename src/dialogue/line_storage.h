@@ -1,0 +1,67 @@
+#pragma once
+
+// Where line input keeps a line that is longer than what one read brings: a
+// chain of fixed blocks. Growing it never copies what it holds, so a long
+// line needs its own size and no more, on every system, without the large
+// contiguous block that a 32-bit address space may not have to give.
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace xox {
+
+class LineStorage {
+  struct Block;
+
+ public:
+  // A line as line input hands it out, one part after another: a line that
+  // lay whole in the read buffer is one part, a gathered one is the blocks
+  // it fills. Valid until the next line input.
+  class Parts {
+   public:
+    explicit Parts(std::string_view whole) : single_(whole) {}
+    explicit Parts(const Block* first) : block_(first) {}
+    // The next part; empty once there is none left.
+    std::string_view next();
+
+   private:
+    std::string_view single_;
+    const Block* block_ = nullptr;
+  };
+
+  LineStorage() = default;
+  ~LineStorage();
+  LineStorage(const LineStorage&) = delete;
+  LineStorage& operator=(const LineStorage&) = delete;
+
+  // Raises std::bad_alloc, after the new-handler has had its say, when no
+  // block can be had.
+  void append(std::string_view bytes);
+  bool empty() const { return first_ == nullptr || first_->used == 0; }
+  Parts parts() const { return Parts(first_); }
+  // Empties it. The first block is kept for the next line; the rest are
+  // given back, so that one huge line does not keep its memory for the rest
+  // of the run.
+  void clear();
+
+  // Small enough for the C library to take from its ordinary heap, where
+  // blocks freed together go back to the system together.
+  static constexpr std::size_t blockSize = std::size_t{64} * 1024 - 64;
+
+ private:
+  struct Block {
+    Block* next = nullptr;
+    std::size_t used = 0;
+    std::array<char, blockSize> bytes;
+  };
+  // Frees `block` and every block after it, one by one: a chain of
+  // thousands would overflow the stack if each freed the next.
+  static void release(Block* block);
+
+  Block* first_ = nullptr;
+  Block* last_ = nullptr;
+};
+
+}  // namespace xox
