@@ -19,11 +19,20 @@ std::size_t JoinedPieces::copyTo(char* out, std::size_t room) {
     const std::size_t sureToFit =
         std::min(left > 0 ? (left - 1) / 3 : 0, static_cast<std::size_t>(lineEnd - character));
     if (sureToFit == 0) break;
-    for (const char* const end = character + sureToFit; character != end; ++character) {
-      const std::array<char, 4>& entry = detail::entryFor(*character);
+    const auto copyPiece = [&next](char of) {
+      const std::array<char, 4>& entry = detail::entryFor(of);
       std::memcpy(next, entry.data(), entry.size());
       next += entry[detail::PieceTable::sizeAt];
+    };
+    // Four at a time: the loop's own count and jump cost as much as a piece.
+    const char* const end = character + sureToFit;
+    for (; end - character >= 4; character += 4) {
+      copyPiece(character[0]);
+      copyPiece(character[1]);
+      copyPiece(character[2]);
+      copyPiece(character[3]);
     }
+    for (; character != end; ++character) copyPiece(*character);
   }
   // The last few bytes of room, piece by piece, the last one cut if need be.
   while (character < lineEnd && next < stop) {
