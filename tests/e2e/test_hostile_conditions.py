@@ -12,14 +12,10 @@ import tempfile
 import time
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, cycle, translate, wait_until_reading,
-                    wait_until_writing)
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, cycle, diagnostic, translate,
+                    wait_until_reading, wait_until_writing)
 
 INTERRUPTED = 252
-
-
-def diagnostic(message: bytes, name: bytes = b"xox") -> bytes:
-    return name + b": " + message + b"\r\n"
 
 
 def input_file(contents: bytes):
