@@ -13,7 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
-from xoxrun import EOF_LINE, PROMPT, SANITIZED, XOX, cycle, diagnostic, reading_again, translate
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, cycle, diagnostic, loader_failed,
+                    reading_again, translate)
 
 STEP = 8 << 10
 
@@ -40,8 +41,6 @@ DIALOGUES = [
 OUT_OF_MEMORY = diagnostic("out of memory")
 READER_GONE = diagnostic(
     "<stdout>: commitAndReleaseBuffer: resource vanished (" + os.strerror(errno.EPIPE) + ")")
-# What the dynamic loader says when it fails, before any of the program runs.
-LOADER_FAILURES = (b"error while loading shared libraries", b"cannot allocate TLS data structures")
 
 
 def limited_to(limit):
@@ -102,10 +101,6 @@ ENDINGS = [
     Ending("Ctrl-C", ctrl_c_while_reading, 252, b"", True),
     Ending("reader gone", reader_gone, 1, READER_GONE, False),
 ]
-
-
-def loader_failed(status, stderr):
-    return status == 127 and any(message in stderr for message in LOADER_FAILURES)
 
 
 @unittest.skipIf(SANITIZED, "the sanitizers reserve more address space than the limits allow")

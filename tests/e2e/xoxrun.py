@@ -16,6 +16,16 @@ PROMPT = b"Write your string: \r\n"
 EOF_LINE = b"xox: <stdin>: hGetLine: end of file\r\n"
 
 
+# What the dynamic loader says when it cannot set the program up, before any
+# of the program runs (under a tight address-space limit, say).
+_LOADER_FAILURES = (b"error while loading shared libraries",
+                    b"cannot allocate TLS data structures")
+
+
+def loader_failed(status, stderr: bytes) -> bool:
+    return status == 127 and any(message in stderr for message in _LOADER_FAILURES)
+
+
 def diagnostic(message, name: bytes = b"xox") -> bytes:
     """The line a run leaves on standard error; `message` as text or bytes."""
     if isinstance(message, str):
