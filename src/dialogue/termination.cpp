@@ -53,12 +53,16 @@ std::string_view deriveProgramName(std::string_view firstArgument) {
 
 ProcessRun::ProcessRun(std::string_view programName, platform::Process& process,
                        platform::Descriptors& descriptors, StandardStreams& streams)
-    : programName_(programName), process_(process), descriptors_(descriptors), streams_(streams) {
+    : programName_(programName),
+      process_(process),
+      descriptors_(descriptors),
+      streams_(streams),
+      previousNewHandler_(std::get_new_handler()) {
   current_ = this;
 }
 
 ProcessRun::~ProcessRun() {
-  if (previousNewHandler_ != nullptr) std::set_new_handler(previousNewHandler_);
+  std::set_new_handler(previousNewHandler_);
   endingReserve::giveBack();
   current_ = nullptr;
 }
@@ -70,7 +74,7 @@ void ProcessRun::start(void (*entryAction)()) {
   if (!endingReserve::take()) endForExhaustedMemory();
   // From here on, running out of memory is raised as bad_alloc, and reaches
   // the top-level handler below as every other ending does.
-  previousNewHandler_ = std::set_new_handler(onMemoryExhausted);
+  std::set_new_handler(onMemoryExhausted);
   if (!process_.addConsoleHandler(onStartupEvent)) {
     report("warning: failed to install default console handler");
   }

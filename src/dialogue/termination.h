@@ -62,7 +62,9 @@ class ProcessRun {
   platform::Descriptors& descriptors_;
   StandardStreams& streams_;
   std::atomic<bool> startupStopRequested_{false};
-  std::new_handler previousNewHandler_ = nullptr;
+  // The new-handler from before the run, put back should the run be left
+  // (only tests leave it: the program's run ends the process).
+  std::new_handler previousNewHandler_;
 };
 
 // The program: the run over the process's own descriptors and streams, with
