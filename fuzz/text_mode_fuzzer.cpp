@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/posix_descriptors.h"
+#include "platform/posix/descriptors.h"
 
 namespace {
 

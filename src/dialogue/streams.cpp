@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dialogue/ending_reserve.h"
 #include "dialogue/stream_error.h"
 
 namespace xox {
@@ -73,14 +74,14 @@ LineParts InputStream::readLine() {
     gathered_.append({start, available});
     readPosition_ = writePosition_ = 0;
     if (!refill()) {
-      if (gathered_.empty()) throw StreamError::endOfFile();
+      if (gathered_.empty()) raiseEnding(StreamError::endOfFile);
       return handedOut(gathered_.parts());  // the last line of the input needs no terminator
     }
   }
 }
 
 LineParts InputStream::handedOut(LineParts line) {
-  if (descriptors_.interruptionRequested()) throw Interrupted();
+  if (descriptors_.interruptionRequested()) raiseEnding([] { return Interrupted(); });
   return line;
 }
 
@@ -90,10 +91,10 @@ bool InputStream::refill() {
         descriptors_.read(platform::standardInput, buffer_.data(), buffer_.size());
     // Checked before the result is looked at: a read cut short by Ctrl-C
     // reports nothing read, which must not be taken for end of input.
-    if (descriptors_.interruptionRequested()) throw Interrupted();
+    if (descriptors_.interruptionRequested()) raiseEnding([] { return Interrupted(); });
     if (result.failed()) {
       if (result.error == EINTR) continue;  // a signal that asked for nothing
-      throw readError(result.error);
+      raiseEnding([&] { return readError(result.error); });
     }
     writePosition_ = result.count;
     return result.count > 0;
@@ -123,7 +124,7 @@ void OutputStream::endLine() {
 
 void OutputStream::flush() {
   if (const int error = writeOutHeld(OnInterruption::carryOn)) {
-    throw writeError(error, operationName::flush, name_);
+    raiseEnding([&] { return writeError(error, operationName::flush, name_); });
   }
 }
 
@@ -172,11 +173,11 @@ void OutputStream::writeOutHeldOrRaise(std::string_view operation) {
   // Checked first: a reader that quit at the same Ctrl-C, or a write the
   // interruption cut short, is part of the interruption, not a failure.
   raiseIfInterrupted();
-  if (error != 0) throw writeError(error, operation, name_);
+  if (error != 0) raiseEnding([&] { return writeError(error, operation, name_); });
 }
 
 void OutputStream::raiseIfInterrupted() {
-  if (descriptors_.interruptionRequested()) throw Interrupted();
+  if (descriptors_.interruptionRequested()) raiseEnding([] { return Interrupted(); });
 }
 
 InputStream& StandardStreams::input() {

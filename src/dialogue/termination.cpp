@@ -8,20 +8,13 @@
 #include "dialogue/console_handlers.h"
 #include "dialogue/diagnostic_line.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/ending_reserve.h"
 #include "dialogue/exit_status.h"
 #include "dialogue/stream_error.h"
 
 namespace xox {
 
 namespace {
-
-void flushIgnoringFailure(OutputStream& stream) {
-  try {
-    stream.flush();
-  } catch (const StreamError&) {
-    // The run already has its outcome; a refused flush does not change it.
-  }
-}
 
 // Carries a console handler's decision out. Runs where the handler runs (a
 // signal handler, a system thread), so it only requests or ends.
@@ -38,7 +31,13 @@ bool act(ConsoleAnswer answer, platform::Descriptors& descriptors, platform::Pro
   return answer.handled;
 }
 
-void onMemoryExhausted() { ProcessRun::current()->endForExhaustedMemory(); }
+// The new-handler while a run is under way. It raises instead of returning:
+// a handler that returns has the allocation tried again, which the reserve,
+// just given back, would then feed, and the run would go on with nothing
+// kept back for its end.
+void onMemoryExhausted() {
+  raiseEnding([] { return std::bad_alloc(); });
+}
 
 }  // namespace
 
@@ -54,13 +53,28 @@ std::string_view deriveProgramName(std::string_view firstArgument) {
 
 ProcessRun::ProcessRun(std::string_view programName, platform::Process& process,
                        platform::Descriptors& descriptors, StandardStreams& streams)
-    : programName_(programName), process_(process), descriptors_(descriptors), streams_(streams) {
+    : programName_(programName),
+      process_(process),
+      descriptors_(descriptors),
+      streams_(streams),
+      previousNewHandler_(std::get_new_handler()) {
   current_ = this;
 }
 
-ProcessRun::~ProcessRun() { current_ = nullptr; }
+ProcessRun::~ProcessRun() {
+  std::set_new_handler(previousNewHandler_);
+  endingReserve::giveBack();
+  current_ = nullptr;
+}
 
 void ProcessRun::start(void (*entryAction)()) {
+  // First of all, before anything of the run allocates: without the reserve
+  // no ending could be relied on, so the run ends here, as running out of
+  // memory later would end it.
+  if (!endingReserve::take()) endForExhaustedMemory();
+  // From here on, running out of memory is raised as bad_alloc, and reaches
+  // the top-level handler below as every other ending does.
+  std::set_new_handler(onMemoryExhausted);
   if (!process_.addConsoleHandler(onStartupEvent)) {
     report("warning: failed to install default console handler");
   }
@@ -127,25 +141,28 @@ void ProcessRun::endWith(int status) {
   std::abort();  // not reached, as above
 }
 
+// A refused flush is ignored: the run already has its outcome.
 void ProcessRun::endAfter(const StreamError* failure) {
-  flushIgnoringFailure(streams_.output());
+  streams_.output().flushQuietly();
   // Standard error holds nothing and writes nothing here; it is flushed as
   // every stream is when the run ends.
-  flushIgnoringFailure(streams_.error());
+  streams_.error().flushQuietly();
   if (failure == nullptr) endWith(exitStatus::interrupted);
-  // Once more before the diagnostic line: what a refused flush still holds
-  // gets a second chance to come before the line on a shared file.
-  flushIgnoringFailure(streams_.output());
-  report(failure->message());
+  // Once more before the diagnostic line: output a descriptor refused for a
+  // moment (a non-blocking pipe that was full) gets a second chance to come
+  // before the line on a shared file.
+  streams_.output().flushQuietly();
+  // The text the error already holds: reporting needs no memory of its own.
+  report(failure->what());
   endWith(exitStatus::failure);
 }
 
+// Nothing here allocates, so that the run's start can take its reserve. The
+// order of the calls does not matter: each part of the system sets up what
+// it relies on itself, on first use.
 void startProcess(std::string_view firstArgument) {
-  // Nothing before this point allocates, so running out of memory is
-  // reported from the very start of the run.
   ProcessRun run(deriveProgramName(firstArgument), platform::systemProcess(),
                  platform::systemDescriptors(), processStreams());
-  std::set_new_handler(onMemoryExhausted);
   run.start(xox::main);
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
-// Process entry and every way a run ends: the start-up, the top-level
-// handler, the termination path, the diagnostic line and the exit statuses.
+// A run from its start-up to its end: the top-level handler that turns
+// whatever stops the dialogue into the run's ending, the termination path,
+// and what the console handlers and exhausted memory do to the run. The
+// diagnostic line is written by diagnostic_line.h, the statuses are named in
+// exit_status.h, and `main` (process_entry.cpp) hands over to startProcess.
 
 #include <atomic>
+#include <new>
 #include <string_view>
 
 #include "dialogue/streams.h"
@@ -31,18 +35,19 @@ class ProcessRun {
   ProcessRun(const ProcessRun&) = delete;
   ProcessRun& operator=(const ProcessRun&) = delete;
 
-  // Registers the console handlers and runs `entryAction` under the
-  // top-level handler, which reports whatever stops it and ends the process.
+  // Keeps back the memory the run's ending needs and makes exhausted memory
+  // an ending of the run, registers the console handlers, and runs
+  // `entryAction` under the top-level handler, which reports whatever stops
+  // it and ends the process.
   [[noreturn]] void start(void (*entryAction)());
-  // Writes out what the dialogue produced, reports that memory ran out and
-  // ends the process with the failure status. Allocates nothing.
-  [[noreturn]] void endForExhaustedMemory();
-  // The run in progress, if any.
-  static ProcessRun* current() { return current_; }
 
  private:
   static bool onStartupEvent(int event);
   static bool onDialogueEvent(int event);
+
+  // Writes out what the dialogue produced, reports that memory ran out and
+  // ends the process with the failure status. Allocates nothing.
+  [[noreturn]] void endForExhaustedMemory();
 
   void report(std::string_view message);
   [[noreturn]] void endWith(int status);
@@ -57,6 +62,9 @@ class ProcessRun {
   platform::Descriptors& descriptors_;
   StandardStreams& streams_;
   std::atomic<bool> startupStopRequested_{false};
+  // The new-handler from before the run, put back should the run be left
+  // (only tests leave it: the program's run ends the process).
+  std::new_handler previousNewHandler_;
 };
 
 // The program: the run over the process's own descriptors and streams, with

@@ -53,7 +53,9 @@ class Descriptors {
   virtual bool interruptionRequested() = 0;
 };
 
-// The process's own descriptors.
+// The process's own descriptors. The first call also puts the process into
+// the state they rely on: text mode, and a write to a closed pipe or past a
+// file size limit that fails instead of killing the process.
 Descriptors& systemDescriptors();
 
 // Console control events, with the codes a console handler receives.
@@ -71,6 +73,9 @@ inline constexpr int shutdown = 6;
 // request an interruption, or end the process.
 using ConsoleHandler = bool (*)(int event);
 
+// How many console handlers can be registered at once.
+inline constexpr std::size_t consoleHandlerSlots = 4;
+
 // The process around the dialogue: its console handlers and its end. The
 // termination code takes this interface so tests can watch every way a run
 // ends without ending the test.
@@ -78,8 +83,8 @@ class Process {
  public:
   virtual ~Process() = default;
 
-  // Registration of a console handler; false when the system refuses. The
-  // handler registered last is asked first.
+  // Registration of a console handler; false when the system refuses, or
+  // when all the slots are taken. The handler registered last is asked first.
   virtual bool addConsoleHandler(ConsoleHandler handler) = 0;
   virtual bool removeConsoleHandler(ConsoleHandler handler) = 0;
   // Ends the process through the runtime's exit.
@@ -89,9 +94,7 @@ class Process {
   [[noreturn]] virtual void exitFromHandler(int status) = 0;
 };
 
-// The real process. The first call puts it into the state the program
-// expects (text mode; a write to a closed pipe or past a file size limit
-// fails instead of killing the process), so it is called first thing.
+// The real process.
 Process& systemProcess();
 
 }  // namespace xox::platform

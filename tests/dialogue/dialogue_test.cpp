@@ -7,12 +7,15 @@
 
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/stream_error.h"
+#include "dialogue/transcript.h"
 
 namespace xox {
 namespace {
 
 using Sizes = std::vector<std::size_t>;
+using testing::cycle;
 using testing::FakeDescriptors;
+using testing::promptLine;
 
 // Runs the dialogue over `fake` until it stops, and returns what stopped it.
 std::string runUntilStopped(FakeDescriptors& fake) {
@@ -34,14 +37,7 @@ TEST(Dialogue, TwoLinesThenEndOfInputOnAConsole) {
   fake.deliver("Hello\n");
   fake.deliver("Yes, 42!\n");
   EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
-  EXPECT_EQ(fake.written(1),
-            "Write your string: \n"
-            "Translated: HoHelollolo\n"
-            "\n"
-            "Write your string: \n"
-            "Translated: Yesos, 42!\n"
-            "\n"
-            "Write your string: \n");
+  EXPECT_EQ(fake.written(1), cycle("HoHelollolo") + cycle("Yesos, 42!") + promptLine);
   // Each line leaves whole at its terminator, so every prompt is out before
   // the read that follows it.
   EXPECT_EQ(fake.writeSizes(1), (Sizes{20, 24, 1, 20, 23, 1, 20}));
@@ -55,7 +51,7 @@ TEST(Dialogue, TwoLinesThenEndOfInputOnAConsole) {
 TEST(Dialogue, EndOfInputAtTheFirstReadLeavesOnlyThePrompt) {
   FakeDescriptors fake;
   EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
-  EXPECT_EQ(fake.written(1), "Write your string: \n");
+  EXPECT_EQ(fake.written(1), promptLine);
 }
 
 TEST(Dialogue, EveryLineIsTranslatedAloneAndNothingIsCarriedOver) {
@@ -70,9 +66,9 @@ TEST(Dialogue, EveryLineIsTranslatedAloneAndNothingIsCarriedOver) {
   for (const std::string& translation :
        {std::string(), std::string("   "), std::string("qoquitot"), std::string("qoquitot"),
         ma(longLine).whole()}) {
-    expected += "Write your string: \nTranslated: " + translation + "\n\n";
+    expected += cycle(translation);
   }
-  expected += "Write your string: \n";
+  expected += promptLine;
   EXPECT_EQ(fake.written(1), expected);
 }
 
@@ -81,8 +77,7 @@ TEST(Dialogue, StopsWithoutTheLabelLineWhenInterruptedWhileReading) {
   fake.deliver("first\n");
   fake.interruptDuringRead();
   EXPECT_EQ(runUntilStopped(fake), "interrupted");
-  EXPECT_EQ(fake.written(1),
-            "Write your string: \nTranslated: fofirorsostot\n\nWrite your string: \n");
+  EXPECT_EQ(fake.written(1), cycle("fofirorsostot") + promptLine);
 }
 
 TEST(Dialogue, AFailedWriteStopsTheCycle) {

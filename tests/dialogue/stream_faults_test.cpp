@@ -66,7 +66,7 @@ StreamError failAt(Site site, int number) {
   fake.deliver("the start of a line");
   fake.failRead(number);
   StandardStreams streams(fake);
-  try {
+  return testing::raisedBy([&] {
     switch (site) {
       case Site::read:
         streams.input().readLine();
@@ -91,11 +91,7 @@ StreamError failAt(Site site, int number) {
         streams.output().flush();
         break;
     }
-  } catch (const StreamError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no stream error raised";
-  return StreamError("", "", "", "");
+  });
 }
 
 class StreamFaults : public ::testing::TestWithParam<std::tuple<ErrorNumberCase, SiteCase>> {};

@@ -2,23 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogue/diagnostic_line.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/fake_process.h"
+#include "dialogue/transcript.h"
 #include "param_name.h"
 
 namespace xox {
 namespace {
 
+using testing::cycle;
 using testing::FakeDescriptors;
 using testing::FakeProcess;
 using testing::ProcessEnded;
+using testing::promptLine;
 
 struct NameCase {
   const char* firstArgument;
@@ -92,18 +97,34 @@ TEST_F(Runs, EndOfInputWritesHeldOutputThenTheDiagnosticLineAndEndsWith1) {
   const ProcessEnded ended = runDialogue();
   EXPECT_EQ(ended.status, 1);
   EXPECT_FALSE(ended.fromHandler);
-  EXPECT_EQ(standardOutput(), "Write your string: \nTranslated: HoHelollolo\n\nWrite your string: \n");
+  EXPECT_EQ(standardOutput(), cycle("HoHelollolo") + promptLine);
   EXPECT_EQ(standardError(), endOfInput);
   EXPECT_EQ(descriptors.writeSizes(2).size(), 1u) << "the line in one write";
   EXPECT_EQ(descriptors.calls.back().descriptor, 2) << "after all of standard output";
   EXPECT_EQ(process.handlerCount(), 1u) << "the start-up handler is removed";
 }
 
+// Standard output refuses the flush that ends the run for a moment, as a
+// non-blocking pipe that is full does: the flush just before the diagnostic
+// line still gets the held output out ahead of it.
+TEST_F(Runs, HeldOutputRefusedOnceStillComesBeforeTheDiagnosticLine) {
+  descriptors.deliver("Hello\n");
+  bool refusedOnce = false;
+  descriptors.onWrite = [&](int descriptor, std::string_view bytes) {
+    if (descriptor == 1 && !std::exchange(refusedOnce, true)) return platform::IoResult{0, EAGAIN};
+    return platform::IoResult{bytes.size(), 0};
+  };
+  EXPECT_EQ(runDialogue().status, 1);
+  EXPECT_EQ(standardOutput(), cycle("HoHelollolo") + promptLine);
+  EXPECT_EQ(standardError(), endOfInput);
+  EXPECT_EQ(descriptors.calls.back().descriptor, 2) << "after all of standard output";
+}
+
 struct EventsWhileReading {
   const char* name;
   std::vector<int> events;
   int status;
-  const char* standardOutput;
+  std::string standardOutput;
   const char* standardError;
 };
 
@@ -125,11 +146,10 @@ TEST_P(ConsoleEventsWhileReading, EndTheRunAsTheirHandlersDecide) {
 INSTANTIATE_TEST_SUITE_P(
     Events, ConsoleEventsWhileReading,
     ::testing::Values(
-        EventsWhileReading{"CtrlC", {0}, 252, "Write your string: \n", ""},
-        EventsWhileReading{"CtrlBreak", {1}, 252, "Write your string: \n", ""},
-        EventsWhileReading{"CtrlCTwice", {0, 0}, 252, "Write your string: \n", ""},
-        EventsWhileReading{"LogoffAndShutdown", {5, 6}, 1,
-                           "Write your string: \nTranslated: HoHelollolo\n\nWrite your string: \n",
+        EventsWhileReading{"CtrlC", {0}, 252, promptLine, ""},
+        EventsWhileReading{"CtrlBreak", {1}, 252, promptLine, ""},
+        EventsWhileReading{"CtrlCTwice", {0, 0}, 252, promptLine, ""},
+        EventsWhileReading{"LogoffAndShutdown", {5, 6}, 1, cycle("HoHelollolo") + promptLine,
                            endOfInput}),
     testing::CaseName());
 
@@ -152,7 +172,7 @@ TEST_P(RefusedRegistrations, AreWarnedAboutAndTheRunGoesOn) {
   process.refusedRegistration = GetParam().refusedRegistration;
   process.refuseRemoval = GetParam().refuseRemoval;
   EXPECT_EQ(runDialogue().status, 1);
-  EXPECT_EQ(standardOutput(), "Write your string: \n");
+  EXPECT_EQ(standardOutput(), promptLine);
   EXPECT_EQ(standardError(), GetParam().standardError);
 }
 
@@ -204,14 +224,17 @@ TEST_F(Runs, WithoutTheDialoguesHandlerTheStartupHandlerStillInterruptsIt) {
   const ProcessEnded ended = runDialogue();
   EXPECT_EQ(ended.status, 252);
   EXPECT_FALSE(ended.fromHandler);
-  EXPECT_EQ(standardOutput(), "Write your string: \n");
+  EXPECT_EQ(standardOutput(), promptLine);
   EXPECT_EQ(standardError(), "prog.exe: warning: unable to install console event handler\n");
 }
 
 // Entry actions that leave a line held, then fail as the dialogue cannot.
+// Memory runs out as it does for any allocation: the allocator calls the
+// new-handler, and tries again should the handler return.
 void holdALineThenRunOutOfMemory() {
   Runs::current->streams.output().writeLine({"held"});
-  throw std::bad_alloc();
+  if (const std::new_handler onExhaustedMemory = std::get_new_handler()) onExhaustedMemory();
+  throw std::logic_error("the run went on after memory ran out");
 }
 void holdALineThenOutgrowAString() {
   Runs::current->streams.output().writeLine({"held"});

@@ -12,14 +12,10 @@ import tempfile
 import time
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, cycle, translate, wait_until_reading,
-                    wait_until_writing)
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, cycle, diagnostic, loader_failed,
+                    translate, wait_until_reading, wait_until_writing)
 
 INTERRUPTED = 252
-
-
-def diagnostic(message: bytes, name: bytes = b"xox") -> bytes:
-    return name + b": " + message + b"\r\n"
 
 
 def input_file(contents: bytes):
@@ -172,7 +168,7 @@ class MemoryFromTheStart(unittest.TestCase):
         for limit in range(in_use - (2 << 20), in_use + (4 << 20), 64 << 10):
             with self.subTest(limit=limit):
                 result = self.run_limited(limit)
-                if b"error while loading shared libraries" in result.stderr:
+                if loader_failed(result.returncode, result.stderr):
                     outcomes.add("could not start")  # before any of the program ran
                     continue
                 self.assertEqual(result.returncode, 1, result.stderr[-200:])

@@ -10,11 +10,8 @@ import tempfile
 import threading
 import unittest
 
-from xoxrun import EOF_LINE, PROMPT, SANITIZED, XOX, cycle, run, translate, wait_until_reading
-
-
-def diagnostic(message: str) -> bytes:
-    return b"xox: " + message.encode() + b"\r\n"
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, cycle, diagnostic, run, translate,
+                    wait_until_reading)
 
 
 class EndOfInput(unittest.TestCase):

@@ -16,6 +16,23 @@ PROMPT = b"Write your string: \r\n"
 EOF_LINE = b"xox: <stdin>: hGetLine: end of file\r\n"
 
 
+# What the dynamic loader says when it cannot set the program up, before any
+# of the program runs (under a tight address-space limit, say).
+_LOADER_FAILURES = (b"error while loading shared libraries",
+                    b"cannot allocate TLS data structures")
+
+
+def loader_failed(status, stderr: bytes) -> bool:
+    return status == 127 and any(message in stderr for message in _LOADER_FAILURES)
+
+
+def diagnostic(message, name: bytes = b"xox") -> bytes:
+    """The line a run leaves on standard error; `message` as text or bytes."""
+    if isinstance(message, str):
+        message = message.encode()
+    return name + b": " + message + b"\r\n"
+
+
 def cycle(translation: bytes) -> bytes:
     """What one answered line puts on standard output."""
     return PROMPT + b"Translated: " + translation + b"\r\n\r\n"
@@ -55,6 +72,26 @@ def wait_until_reading(pid, bytes_read, timeout=10.0):
     a read again."""
     _wait_for(pid, lambda rchar, fields: rchar >= bytes_read and fields[0] == str(_READ_SYSCALL),
               f"wait for input after {bytes_read} bytes", timeout)
+
+
+def reading_again(process, bytes_read, timeout=10.0) -> bool:
+    """Waits until the process has read at least `bytes_read` bytes and sits in
+    a read again (True), or has ended (False)."""
+    deadline = time.monotonic() + timeout
+    while process.poll() is None:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the program neither ended nor waited for input after {bytes_read} bytes")
+        try:
+            with open(f"/proc/{process.pid}/io") as io:
+                rchar = int(next(l for l in io if l.startswith("rchar:")).split()[1])
+            with open(f"/proc/{process.pid}/syscall") as call:
+                fields = call.read().split()
+        except (OSError, StopIteration, IndexError):
+            fields, rchar = [], -1
+        if fields and rchar >= bytes_read and fields[0] == str(_READ_SYSCALL):
+            return True
+        time.sleep(0.002)
+    return False
 
 
 def wait_until_writing(pid, timeout=10.0):

@@ -1,4 +1,4 @@
-#include "platform/posix/posix_descriptors.h"
+#include "platform/posix/descriptors.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -88,11 +88,14 @@ TEST_F(TextMode, AHeldCarriageReturnLeavesRoomInTheNextRead) {
 }
 
 // Writes all of `text` through the backend as the streams do: whatever was
-// not counted is offered again. Returns the first error, or 0.
+// not counted is offered again, and a write that counts nothing is a failure,
+// since offering the same bytes again could go on for ever. Returns the first
+// error, or 0.
 int writeThrough(PosixDescriptors& descriptors, std::string_view& text) {
   while (!text.empty()) {
     const IoResult result = descriptors.write(1, text.data(), text.size());
     if (result.failed()) return result.error;
+    if (result.count == 0) return ENOSPC;
     text.remove_prefix(result.count);
   }
   return 0;
@@ -108,28 +111,36 @@ std::string contentsOf(std::FILE* file) {
 // A file size limit placed at every offset of the converted text: each write
 // stops short there, then fails with EFBIG. Once the limit is lifted, the
 // rest goes out: no byte may be lost, none sent twice, and the error must be
-// the real one.
+// the real one. A text that begins with a line feed, cut after its 13, has
+// nothing whole to count at first.
 TEST(TextModeWrites, ShortWritesAtEveryOffsetLoseNothingAndDoubleNothing) {
-  const std::string text = "ab\n\ncd\ne\n";
-  const std::string converted = "ab\r\n\r\ncd\r\ne\r\n";
+  struct Case {
+    std::string text;
+    std::string converted;
+  };
   rlimit original{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
   const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  for (std::size_t limit = 0; limit < converted.size(); ++limit) {
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    PosixDescriptors descriptors({0, ::fileno(file), 2});
-    rlimit limited = original;
-    limited.rlim_cur = limit;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    std::string_view rest = text;
-    const int error = writeThrough(descriptors, rest);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &original), 0);
-    EXPECT_EQ(error, EFBIG) << "limit " << limit;
-    EXPECT_EQ(contentsOf(file), converted.substr(0, limit)) << "limit " << limit;
-    EXPECT_EQ(writeThrough(descriptors, rest), 0);
-    EXPECT_EQ(contentsOf(file), converted) << "limit " << limit;
-    std::fclose(file);
+  for (const auto& [text, converted] : {Case{"ab\n\ncd\ne\n", "ab\r\n\r\ncd\r\ne\r\n"},
+                                        Case{"\nab\n\n", "\r\nab\r\n\r\n"}}) {
+    for (std::size_t limit = 0; limit < converted.size(); ++limit) {
+      SCOPED_TRACE(::testing::Message()
+                   << "limit " << limit << " in " << ::testing::PrintToString(text));
+      std::FILE* file = std::tmpfile();
+      ASSERT_NE(file, nullptr);
+      PosixDescriptors descriptors({0, ::fileno(file), 2});
+      rlimit limited = original;
+      limited.rlim_cur = limit;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+      std::string_view rest = text;
+      const int error = writeThrough(descriptors, rest);
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &original), 0);
+      EXPECT_EQ(error, EFBIG);
+      EXPECT_EQ(contentsOf(file), converted.substr(0, limit));
+      EXPECT_EQ(writeThrough(descriptors, rest), 0);
+      EXPECT_EQ(contentsOf(file), converted);
+      std::fclose(file);
+    }
   }
   ::signal(SIGXFSZ, previousHandler);
 }

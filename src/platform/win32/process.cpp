@@ -1,13 +1,12 @@
 // Console control events and the end of the process on Windows, through
 // KERNEL32 and the runtime library msvcrt.dll.
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <windows.h>
 
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -15,8 +14,7 @@ namespace xox::platform {
 
 namespace {
 
-constexpr std::size_t handlerSlots = 4;
-std::array<std::atomic<ConsoleHandler>, handlerSlots> handlers{};
+std::array<std::atomic<ConsoleHandler>, consoleHandlerSlots> handlers{};
 
 template <std::size_t slot>
 BOOL WINAPI dispatch(DWORD event) {
@@ -26,19 +24,16 @@ BOOL WINAPI dispatch(DWORD event) {
 
 // One system routine per handler, so that the system's own chain decides who
 // is asked first and what happens to an event nobody handles.
-constexpr std::array<PHANDLER_ROUTINE, handlerSlots> routines = {dispatch<0>, dispatch<1>,
-                                                                 dispatch<2>, dispatch<3>};
+template <std::size_t... slot>
+constexpr std::array<PHANDLER_ROUTINE, sizeof...(slot)> routinesFor(std::index_sequence<slot...>) {
+  return {dispatch<slot>...};
+}
+constexpr auto routines = routinesFor(std::make_index_sequence<consoleHandlerSlots>());
 
 class Win32Process final : public Process {
  public:
-  Win32Process() {
-    // Standard descriptors keep the text mode they start in; nothing here or
-    // later switches one to binary.
-    _fmode = _O_TEXT;
-  }
-
   bool addConsoleHandler(ConsoleHandler handler) override {
-    for (std::size_t slot = 0; slot < handlerSlots; ++slot) {
+    for (std::size_t slot = 0; slot < consoleHandlerSlots; ++slot) {
       ConsoleHandler empty = nullptr;
       if (!handlers[slot].compare_exchange_strong(empty, handler)) continue;
       if (SetConsoleCtrlHandler(routines[slot], TRUE)) return true;
@@ -49,7 +44,7 @@ class Win32Process final : public Process {
   }
 
   bool removeConsoleHandler(ConsoleHandler handler) override {
-    for (std::size_t slot = 0; slot < handlerSlots; ++slot) {
+    for (std::size_t slot = 0; slot < consoleHandlerSlots; ++slot) {
       if (handlers[slot].load() != handler) continue;
       if (!SetConsoleCtrlHandler(routines[slot], FALSE)) return false;
       handlers[slot].store(nullptr);

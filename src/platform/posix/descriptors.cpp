@@ -1,6 +1,7 @@
-#include "platform/posix/posix_descriptors.h"
+#include "platform/posix/descriptors.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,7 +185,15 @@ void PosixDescriptors::requestInterruption() {
 bool PosixDescriptors::interruptionRequested() { return interruption_.load(); }
 
 Descriptors& systemDescriptors() {
-  static PosixDescriptors descriptors;
+  static PosixDescriptors descriptors = [] {
+    // A write to a pipe nobody reads, or past a file size limit, must fail
+    // with EPIPE or EFBIG and be reported, as it is on Windows, instead of
+    // killing the process silently. Set before the descriptors exist, so
+    // that no write can come first.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+    return PosixDescriptors();
+  }();
   return descriptors;
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::array<int, 3> consoleSignals = {SIGINT, SIGQUIT, SIGHUP};
 
-std::array<std::atomic<ConsoleHandler>, 4> handlers{};
+std::array<std::atomic<ConsoleHandler>, consoleHandlerSlots> handlers{};
 std::atomic<int> handlerCount{0};
 bool signalsCaught = false;
 
@@ -74,14 +74,6 @@ bool catchConsoleSignals() {
 
 class PosixProcess final : public Process {
  public:
-  PosixProcess() {
-    // A write to a pipe nobody reads, or past a file size limit, must fail
-    // with EPIPE or EFBIG and be reported, as it is on Windows, instead of
-    // killing the process silently.
-    ::signal(SIGPIPE, SIG_IGN);
-    ::signal(SIGXFSZ, SIG_IGN);
-  }
-
   bool addConsoleHandler(ConsoleHandler handler) override {
     const int count = handlerCount.load();
     if (count == static_cast<int>(handlers.size())) return false;

@@ -1,7 +1,9 @@
-#include "platform/win32/win32_descriptors.h"
+#include "platform/win32/descriptors.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -140,7 +142,12 @@ bool Win32Descriptors::mayBlock(int descriptor) {
 }
 
 Descriptors& systemDescriptors() {
-  static Win32Descriptors descriptors;
+  static Win32Descriptors descriptors = [] {
+    // Standard descriptors keep the text mode they start in; nothing here or
+    // later switches one to binary.
+    _fmode = _O_TEXT;
+    return Win32Descriptors();
+  }();
   return descriptors;
 }
 
