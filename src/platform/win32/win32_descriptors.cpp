@@ -60,39 +60,56 @@ int writeErrorNumber() {
 
 bool BackgroundReader::start(HANDLE interruption) {
   interruption_ = interruption;
-  requested_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  done_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   // Through the runtime, so that the thread has its own errno.
-  if (requested_ != nullptr && done_ != nullptr &&
-      _beginthreadex(nullptr, 0, serve, this, 0, nullptr) != 0) {
-    return true;
-  }
-  for (HANDLE* event : {&requested_, &done_}) {
-    if (*event != nullptr) CloseHandle(*event);
-    *event = nullptr;
-  }
-  return false;
+  started_ = _beginthreadex(nullptr, 0, serve, this, 0, nullptr) != 0;
+  return started_;
 }
 
 IoResult BackgroundReader::read(int descriptor, char* buffer, std::size_t capacity) {
+  AcquireSRWLockExclusive(&lock_);
   descriptor_ = descriptor;
   capacity_ = std::min(capacity, buffer_.size());
-  SetEvent(requested_);
-  const HANDLE waits[] = {done_, interruption_};
+  requested_ = true;
+  done_ = false;
+  WakeConditionVariable(&requestedOrInterrupted_);
+  while (!done_ && !interrupted_) {
+    SleepConditionVariableSRW(&doneOrInterrupted_, &lock_, INFINITE, 0);
+  }
   // Interrupted: the read is left to finish on its own. No read follows,
   // since every read after an interruption comes back at once.
-  if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return {};
-  std::memcpy(buffer, buffer_.data(), result_.count);
-  return result_;
+  IoResult result;
+  if (done_) {
+    result = result_;
+    std::memcpy(buffer, buffer_.data(), result.count);
+  }
+  ReleaseSRWLockExclusive(&lock_);
+  return result;
+}
+
+void BackgroundReader::interrupt() {
+  AcquireSRWLockExclusive(&lock_);
+  interrupted_ = true;
+  ReleaseSRWLockExclusive(&lock_);
+  WakeAllConditionVariable(&doneOrInterrupted_);
 }
 
 unsigned __stdcall BackgroundReader::serve(void* reader) {
   auto& self = *static_cast<BackgroundReader*>(reader);
+  AcquireSRWLockExclusive(&self.lock_);
   for (;;) {
-    WaitForSingleObject(self.requested_, INFINITE);
-    self.result_ =
-        readDescriptor(self.descriptor_, self.buffer_.data(), self.capacity_, self.interruption_);
-    SetEvent(self.done_);
+    while (!self.requested_) {
+      SleepConditionVariableSRW(&self.requestedOrInterrupted_, &self.lock_, INFINITE, 0);
+    }
+    self.requested_ = false;
+    const int descriptor = self.descriptor_;
+    const std::size_t capacity = self.capacity_;
+    ReleaseSRWLockExclusive(&self.lock_);
+    const IoResult result =
+        readDescriptor(descriptor, self.buffer_.data(), capacity, self.interruption_);
+    AcquireSRWLockExclusive(&self.lock_);
+    self.result_ = result;
+    self.done_ = true;
+    WakeConditionVariable(&self.doneOrInterrupted_);
   }
 }
 
@@ -126,6 +143,7 @@ void Win32Descriptors::requestInterruption() {
   // A write already waiting on a pipe is not cut short: the dialogue takes
   // the interruption when that write returns, before any other.
   SetEvent(interruptionEvent_);
+  reader_.interrupt();
 }
 
 bool Win32Descriptors::interruptionRequested() { return interruption_.load(); }

@@ -19,19 +19,29 @@ namespace xox::platform {
 class BackgroundReader {
  public:
   // Starts the thread; false when the system refuses one. `interruption` is
-  // the event that ends a wait for the thread.
+  // the event that a console read aborted by an interrupt key waits on.
   bool start(HANDLE interruption);
-  bool started() const { return done_ != nullptr; }
+  bool started() const { return started_; }
   // One read on the thread. Comes back with nothing read as soon as an
   // interruption is requested, leaving the read behind.
   IoResult read(int descriptor, char* buffer, std::size_t capacity);
+  // Ends the wait of the read in progress and of every later one. Safe from
+  // a console handler's thread.
+  void interrupt();
 
  private:
   static unsigned __stdcall serve(void* reader);
 
+  // A slim lock and two condition variables, not events: a hand-over then
+  // costs no call into the system while neither side has to sleep.
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE requestedOrInterrupted_ = CONDITION_VARIABLE_INIT;
+  CONDITION_VARIABLE doneOrInterrupted_ = CONDITION_VARIABLE_INIT;
+  bool started_ = false;
+  bool requested_ = false;
+  bool done_ = false;
+  bool interrupted_ = false;
   HANDLE interruption_ = nullptr;
-  HANDLE requested_ = nullptr;
-  HANDLE done_ = nullptr;
   int descriptor_ = 0;
   std::size_t capacity_ = 0;
   IoResult result_;
