@@ -67,13 +67,18 @@ bool BackgroundReader::start(HANDLE interruption) {
 
 IoResult BackgroundReader::read(int descriptor, char* buffer, std::size_t capacity) {
   AcquireSRWLockExclusive(&lock_);
+  // After an interruption no read starts: its input would be lost.
+  if (interrupted_) {
+    ReleaseSRWLockExclusive(&lock_);
+    return {};
+  }
   descriptor_ = descriptor;
   capacity_ = std::min(capacity, buffer_.size());
   requested_ = true;
   done_ = false;
-  WakeConditionVariable(&requestedOrInterrupted_);
+  WakeConditionVariable(&requestArrived_);
   while (!done_ && !interrupted_) {
-    SleepConditionVariableSRW(&doneOrInterrupted_, &lock_, INFINITE, 0);
+    SleepConditionVariableSRW(&answerOrInterruption_, &lock_, INFINITE, 0);
   }
   // Interrupted: the read is left to finish on its own. No read follows,
   // since every read after an interruption comes back at once.
@@ -90,7 +95,7 @@ void BackgroundReader::interrupt() {
   AcquireSRWLockExclusive(&lock_);
   interrupted_ = true;
   ReleaseSRWLockExclusive(&lock_);
-  WakeAllConditionVariable(&doneOrInterrupted_);
+  WakeAllConditionVariable(&answerOrInterruption_);
 }
 
 unsigned __stdcall BackgroundReader::serve(void* reader) {
@@ -98,7 +103,7 @@ unsigned __stdcall BackgroundReader::serve(void* reader) {
   AcquireSRWLockExclusive(&self.lock_);
   for (;;) {
     while (!self.requested_) {
-      SleepConditionVariableSRW(&self.requestedOrInterrupted_, &self.lock_, INFINITE, 0);
+      SleepConditionVariableSRW(&self.requestArrived_, &self.lock_, INFINITE, 0);
     }
     self.requested_ = false;
     const int descriptor = self.descriptor_;
@@ -109,7 +114,7 @@ unsigned __stdcall BackgroundReader::serve(void* reader) {
     AcquireSRWLockExclusive(&self.lock_);
     self.result_ = result;
     self.done_ = true;
-    WakeConditionVariable(&self.doneOrInterrupted_);
+    WakeConditionVariable(&self.answerOrInterruption_);
   }
 }
 

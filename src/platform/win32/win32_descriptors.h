@@ -32,11 +32,12 @@ class BackgroundReader {
  private:
   static unsigned __stdcall serve(void* reader);
 
-  // A slim lock and two condition variables, not events: a hand-over then
-  // costs no call into the system while neither side has to sleep.
+  // A slim lock and condition variables rather than events: under Wine each
+  // wait on an event or SetEvent is a round trip to the Wine server, while
+  // these stay within the process.
   SRWLOCK lock_ = SRWLOCK_INIT;
-  CONDITION_VARIABLE requestedOrInterrupted_ = CONDITION_VARIABLE_INIT;
-  CONDITION_VARIABLE doneOrInterrupted_ = CONDITION_VARIABLE_INIT;
+  CONDITION_VARIABLE requestArrived_ = CONDITION_VARIABLE_INIT;
+  CONDITION_VARIABLE answerOrInterruption_ = CONDITION_VARIABLE_INIT;
   bool started_ = false;
   bool requested_ = false;
   bool done_ = false;
