@@ -58,6 +58,19 @@ int writeErrorNumber() {
 
 }  // namespace
 
+bool pipeReadReturnsAtOnce(HANDLE pipe, char* scratch, std::size_t capacity) {
+  const auto window = static_cast<DWORD>(std::min<std::size_t>(capacity, MAXDWORD));
+  DWORD seen = 0;
+  DWORD held = 0;
+  if (!PeekNamedPipe(pipe, scratch, window, &seen, &held, nullptr) || held == 0) return false;
+  // The read takes up to `capacity` bytes, or one fewer after a byte the
+  // runtime held back. Where what it takes ends in a 13, the text mode reads
+  // the next byte too, to see whether it is a 10: that waits unless the pipe
+  // holds one more.
+  if (held > capacity) return true;
+  return seen == held && scratch[held - 1] != '\r';
+}
+
 bool BackgroundReader::start(HANDLE interruption) {
   interruption_ = interruption;
   // Through the runtime, so that the thread has its own errno.
@@ -126,9 +139,10 @@ Win32Descriptors::Win32Descriptors()
 IoResult Win32Descriptors::read(int descriptor, char* buffer, std::size_t capacity) {
   // A read about to start would wait for input nobody is going to read.
   if (interruptionRequested()) return {};
-  // A disk file never keeps the dialogue waiting: read it directly and spare
-  // every read the trip to the reader thread.
-  if (!mayBlock(descriptor) || (!reader_.started() && !reader_.start(interruptionEvent_))) {
+  // A read that cannot wait is made directly, spared the trip to the reader
+  // thread.
+  if (!readMayWait(descriptor, buffer, capacity) ||
+      (!reader_.started() && !reader_.start(interruptionEvent_))) {
     return readDescriptor(descriptor, buffer, capacity, interruptionEvent_);
   }
   return reader_.read(descriptor, buffer, capacity);
@@ -153,13 +167,32 @@ void Win32Descriptors::requestInterruption() {
 
 bool Win32Descriptors::interruptionRequested() { return interruption_.load(); }
 
-bool Win32Descriptors::mayBlock(int descriptor) {
+bool Win32Descriptors::readMayWait(int descriptor, char* buffer, std::size_t capacity) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
   Kind& kind = kinds_.at(static_cast<std::size_t>(descriptor));
   if (kind == Kind::unknown) {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
-    kind = GetFileType(handle) == FILE_TYPE_DISK ? Kind::diskFile : Kind::other;
+    switch (GetFileType(handle)) {
+      case FILE_TYPE_DISK:
+        kind = Kind::diskFile;
+        break;
+      // Wine cannot look into a pipe that comes from outside Wine: its reads
+      // all go to the reader thread, without asking every time.
+      case FILE_TYPE_PIPE:
+        kind = PeekNamedPipe(handle, nullptr, 0, nullptr, nullptr, nullptr) ? Kind::pipe
+                                                                            : Kind::other;
+        break;
+      default:
+        kind = Kind::other;
+    }
   }
-  return kind == Kind::other;
+  switch (kind) {
+    case Kind::diskFile:
+      return false;
+    case Kind::pipe:
+      return !pipeReadReturnsAtOnce(handle, buffer, capacity);
+    default:
+      return true;
+  }
 }
 
 Descriptors& systemDescriptors() {

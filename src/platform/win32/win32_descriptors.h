@@ -16,6 +16,12 @@ namespace xox::platform {
 // waiting the moment an interruption is requested. Cancelling a read blocked
 // on a pipe does not work everywhere (it fails under Wine), but walking away
 // from it does: once interrupted, the process only ends.
+// Whether a read of up to `capacity` bytes from `pipe`, through the runtime's
+// text mode, comes back without waiting for input. Looks at what the pipe
+// holds through `scratch`, `capacity` bytes long. False for a pipe that cannot
+// be looked into.
+bool pipeReadReturnsAtOnce(HANDLE pipe, char* scratch, std::size_t capacity);
+
 class BackgroundReader {
  public:
   // Starts the thread; false when the system refuses one. `interruption` is
@@ -64,10 +70,11 @@ class Win32Descriptors final : public Descriptors {
   bool interruptionRequested() override;
 
  private:
-  // Whether a read can wait for input: anything but a disk file.
-  bool mayBlock(int descriptor);
+  // Whether this read can wait for input: never from a disk file, from a
+  // pipe unless it holds what the read takes, from anything else always.
+  bool readMayWait(int descriptor, char* buffer, std::size_t capacity);
 
-  enum class Kind : char { unknown, diskFile, other };
+  enum class Kind : char { unknown, diskFile, pipe, other };
   std::array<Kind, 3> kinds_{};
   BackgroundReader reader_;
   std::atomic<bool> interruption_{false};
