@@ -12,16 +12,17 @@
 
 namespace xox::platform {
 
-// Reads standard input on a thread of its own, so that the dialogue can stop
-// waiting the moment an interruption is requested. Cancelling a read blocked
-// on a pipe does not work everywhere (it fails under Wine), but walking away
-// from it does: once interrupted, the process only ends.
 // Whether a read of up to `capacity` bytes from `pipe`, through the runtime's
 // text mode, comes back without waiting for input. Looks at what the pipe
 // holds through `scratch`, `capacity` bytes long. False for a pipe that cannot
 // be looked into.
 bool pipeReadReturnsAtOnce(HANDLE pipe, char* scratch, std::size_t capacity);
 
+// Makes the reads of standard input that may wait, on a thread of its own, so
+// that the dialogue can stop waiting the moment an interruption is requested.
+// Cancelling a read blocked on a pipe does not work everywhere (it fails under
+// Wine), but walking away from it does: once interrupted, the process only
+// ends.
 class BackgroundReader {
  public:
   // Starts the thread; false when the system refuses one. `interruption` is
