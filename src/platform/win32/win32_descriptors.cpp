@@ -168,7 +168,7 @@ void Win32Descriptors::requestInterruption() {
 bool Win32Descriptors::interruptionRequested() { return interruption_.load(); }
 
 bool Win32Descriptors::readMayWait(int descriptor, char* buffer, std::size_t capacity) {
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  auto* const handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
   Kind& kind = kinds_.at(static_cast<std::size_t>(descriptor));
   if (kind == Kind::unknown) {
     switch (GetFileType(handle)) {
