@@ -19,6 +19,12 @@ CASES = [
     ("a 13 alone stays", b"a\rb\n", cycle(b"a\rbob") + PROMPT),
     ("NUL and bytes beyond ASCII", b"\x00\xe9\xffb\n", cycle(b"\x00\xe9\xffbob") + PROMPT),
     ("line longer than a read", LONG_LINE + b"\n", cycle(LONG_TRANSLATION) + PROMPT),
+    # The runtime's text mode ends input at a byte 26 (Ctrl-Z) from a pipe or
+    # a file, and reads nothing after it: the Linux build translates it like
+    # any other byte. Within a line, after a whole line, and past the first read.
+    ("byte 26 ends a line and the input", b"ab\x1acd\nef\n", cycle(b"abob") + PROMPT),
+    ("byte 26 after a line end", b"Hello\n\x1aWorld\n", cycle(b"HoHelollolo") + PROMPT),
+    ("byte 26 in a later read", LONG_LINE + b"\x1atail\n", cycle(LONG_TRANSLATION) + PROMPT),
 ]
 
 

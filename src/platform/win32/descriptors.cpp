@@ -60,41 +60,76 @@ int writeErrorNumber() {
 
 }  // namespace
 
+bool pipeReadReturnsAtOnce(HANDLE pipe, char* scratch, std::size_t capacity) {
+  const auto window = static_cast<DWORD>(std::min<std::size_t>(capacity, MAXDWORD));
+  DWORD seen = 0;
+  DWORD held = 0;
+  if (!PeekNamedPipe(pipe, scratch, window, &seen, &held, nullptr) || held == 0) return false;
+  // The read takes up to `capacity` bytes, or one fewer after a byte the
+  // runtime held back. Where what it takes ends in a 13, the text mode reads
+  // the next byte too, to see whether it is a 10: that waits unless the pipe
+  // holds one more.
+  if (held > capacity) return true;
+  return seen == held && scratch[held - 1] != '\r';
+}
+
 bool BackgroundReader::start(HANDLE interruption) {
   interruption_ = interruption;
-  requested_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  done_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   // Through the runtime, so that the thread has its own errno.
-  if (requested_ != nullptr && done_ != nullptr &&
-      _beginthreadex(nullptr, 0, serve, this, 0, nullptr) != 0) {
-    return true;
-  }
-  for (HANDLE* event : {&requested_, &done_}) {
-    if (*event != nullptr) CloseHandle(*event);
-    *event = nullptr;
-  }
-  return false;
+  started_ = _beginthreadex(nullptr, 0, serve, this, 0, nullptr) != 0;
+  return started_;
 }
 
 IoResult BackgroundReader::read(int descriptor, char* buffer, std::size_t capacity) {
+  AcquireSRWLockExclusive(&lock_);
+  // After an interruption no read starts: its input would be lost.
+  if (interrupted_) {
+    ReleaseSRWLockExclusive(&lock_);
+    return {};
+  }
   descriptor_ = descriptor;
   capacity_ = std::min(capacity, buffer_.size());
-  SetEvent(requested_);
-  const HANDLE waits[] = {done_, interruption_};
+  requested_ = true;
+  done_ = false;
+  WakeConditionVariable(&requestArrived_);
+  while (!done_ && !interrupted_) {
+    SleepConditionVariableSRW(&answerOrInterruption_, &lock_, INFINITE, 0);
+  }
   // Interrupted: the read is left to finish on its own. No read follows,
   // since every read after an interruption comes back at once.
-  if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return {};
-  std::memcpy(buffer, buffer_.data(), result_.count);
-  return result_;
+  IoResult result;
+  if (done_) {
+    result = result_;
+    std::memcpy(buffer, buffer_.data(), result.count);
+  }
+  ReleaseSRWLockExclusive(&lock_);
+  return result;
+}
+
+void BackgroundReader::interrupt() {
+  AcquireSRWLockExclusive(&lock_);
+  interrupted_ = true;
+  ReleaseSRWLockExclusive(&lock_);
+  WakeAllConditionVariable(&answerOrInterruption_);
 }
 
 unsigned __stdcall BackgroundReader::serve(void* reader) {
   auto& self = *static_cast<BackgroundReader*>(reader);
+  AcquireSRWLockExclusive(&self.lock_);
   for (;;) {
-    WaitForSingleObject(self.requested_, INFINITE);
-    self.result_ =
-        readDescriptor(self.descriptor_, self.buffer_.data(), self.capacity_, self.interruption_);
-    SetEvent(self.done_);
+    while (!self.requested_) {
+      SleepConditionVariableSRW(&self.requestArrived_, &self.lock_, INFINITE, 0);
+    }
+    self.requested_ = false;
+    const int descriptor = self.descriptor_;
+    const std::size_t capacity = self.capacity_;
+    ReleaseSRWLockExclusive(&self.lock_);
+    const IoResult result =
+        readDescriptor(descriptor, self.buffer_.data(), capacity, self.interruption_);
+    AcquireSRWLockExclusive(&self.lock_);
+    self.result_ = result;
+    self.done_ = true;
+    WakeConditionVariable(&self.answerOrInterruption_);
   }
 }
 
@@ -106,9 +141,10 @@ Win32Descriptors::Win32Descriptors()
 IoResult Win32Descriptors::read(int descriptor, char* buffer, std::size_t capacity) {
   // A read about to start would wait for input nobody is going to read.
   if (interruptionRequested()) return {};
-  // A disk file never keeps the dialogue waiting: read it directly and spare
-  // every read the trip to the reader thread.
-  if (!mayBlock(descriptor) || (!reader_.started() && !reader_.start(interruptionEvent_))) {
+  // A read that cannot wait is made directly, spared the trip to the reader
+  // thread.
+  if (!readMayWait(descriptor, buffer, capacity) ||
+      (!reader_.started() && !reader_.start(interruptionEvent_))) {
     return readDescriptor(descriptor, buffer, capacity, interruptionEvent_);
   }
   return reader_.read(descriptor, buffer, capacity);
@@ -128,17 +164,37 @@ void Win32Descriptors::requestInterruption() {
   // A write already waiting on a pipe is not cut short: the dialogue takes
   // the interruption when that write returns, before any other.
   SetEvent(interruptionEvent_);
+  reader_.interrupt();
 }
 
 bool Win32Descriptors::interruptionRequested() { return interruption_.load(); }
 
-bool Win32Descriptors::mayBlock(int descriptor) {
+bool Win32Descriptors::readMayWait(int descriptor, char* buffer, std::size_t capacity) {
+  auto* const handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
   Kind& kind = kinds_.at(static_cast<std::size_t>(descriptor));
   if (kind == Kind::unknown) {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
-    kind = GetFileType(handle) == FILE_TYPE_DISK ? Kind::diskFile : Kind::other;
+    switch (GetFileType(handle)) {
+      case FILE_TYPE_DISK:
+        kind = Kind::diskFile;
+        break;
+      // Wine cannot look into a pipe that comes from outside Wine: its reads
+      // all go to the reader thread, without asking every time.
+      case FILE_TYPE_PIPE:
+        kind = PeekNamedPipe(handle, nullptr, 0, nullptr, nullptr, nullptr) ? Kind::pipe
+                                                                            : Kind::other;
+        break;
+      default:
+        kind = Kind::other;
+    }
   }
-  return kind == Kind::other;
+  switch (kind) {
+    case Kind::diskFile:
+      return false;
+    case Kind::pipe:
+      return !pipeReadReturnsAtOnce(handle, buffer, capacity);
+    default:
+      return true;
+  }
 }
 
 Descriptors& systemDescriptors() {

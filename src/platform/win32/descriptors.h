@@ -12,26 +12,44 @@
 
 namespace xox::platform {
 
-// Reads standard input on a thread of its own, so that the dialogue can stop
-// waiting the moment an interruption is requested. Cancelling a read blocked
-// on a pipe does not work everywhere (it fails under Wine), but walking away
-// from it does: once interrupted, the process only ends.
+// Whether a read of up to `capacity` bytes from `pipe`, through the runtime's
+// text mode, comes back without waiting for input. Looks at what the pipe
+// holds through `scratch`, `capacity` bytes long. False for a pipe that cannot
+// be looked into.
+bool pipeReadReturnsAtOnce(HANDLE pipe, char* scratch, std::size_t capacity);
+
+// Makes the reads of standard input that may wait, on a thread of its own, so
+// that the dialogue can stop waiting the moment an interruption is requested.
+// Cancelling a read blocked on a pipe does not work everywhere (it fails under
+// Wine), but walking away from it does: once interrupted, the process only
+// ends.
 class BackgroundReader {
  public:
   // Starts the thread; false when the system refuses one. `interruption` is
-  // the event that ends a wait for the thread.
+  // the event that a console read aborted by an interrupt key waits on.
   bool start(HANDLE interruption);
-  bool started() const { return done_ != nullptr; }
+  bool started() const { return started_; }
   // One read on the thread. Comes back with nothing read as soon as an
   // interruption is requested, leaving the read behind.
   IoResult read(int descriptor, char* buffer, std::size_t capacity);
+  // Ends the wait of the read in progress and of every later one. Safe from
+  // a console handler's thread.
+  void interrupt();
 
  private:
   static unsigned __stdcall serve(void* reader);
 
+  // A slim lock and condition variables rather than events: under Wine each
+  // wait on an event or SetEvent is a round trip to the Wine server, while
+  // these stay within the process.
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE requestArrived_ = CONDITION_VARIABLE_INIT;
+  CONDITION_VARIABLE answerOrInterruption_ = CONDITION_VARIABLE_INIT;
+  bool started_ = false;
+  bool requested_ = false;
+  bool done_ = false;
+  bool interrupted_ = false;
   HANDLE interruption_ = nullptr;
-  HANDLE requested_ = nullptr;
-  HANDLE done_ = nullptr;
   int descriptor_ = 0;
   std::size_t capacity_ = 0;
   IoResult result_;
@@ -53,10 +71,11 @@ class Win32Descriptors final : public Descriptors {
   bool interruptionRequested() override;
 
  private:
-  // Whether a read can wait for input: anything but a disk file.
-  bool mayBlock(int descriptor);
+  // Whether this read can wait for input: never from a disk file, from a
+  // pipe unless it holds what the read takes, from anything else always.
+  bool readMayWait(int descriptor, char* buffer, std::size_t capacity);
 
-  enum class Kind : char { unknown, diskFile, other };
+  enum class Kind : char { unknown, diskFile, pipe, other };
   std::array<Kind, 3> kinds_{};
   BackgroundReader reader_;
   std::atomic<bool> interruption_{false};
