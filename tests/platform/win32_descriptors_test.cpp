@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win32/win32_descriptors.h"
+#include "platform/win32/descriptors.h"
 
 namespace xox::platform {
 namespace {
@@ -101,6 +101,16 @@ TEST(BackgroundReader, HandsOutEachReadInTurnAsTheRuntimeDeliversIt) {
   got = pipe.read();
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->bytes, "two\n");
+
+  // A read that waits long enough for both threads to go to sleep is still
+  // answered when input comes.
+  std::future<std::optional<ReadOutcome>> later =
+      std::async(std::launch::async, [&pipe] { return pipe.read(); });
+  std::this_thread::sleep_for(200ms);
+  pipe.write("three\n");
+  got = later.get();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->bytes, "three\n");
 
   CloseHandle(pipe.writingEnd);
   got = pipe.read();

@@ -58,6 +58,33 @@ int writeErrorNumber() {
   return errorNumber == EINVAL && _doserrno == ERROR_PIPE_NOT_CONNECTED ? EPIPE : errorNumber;
 }
 
+// Waits a moment for `condition` before the caller sleeps on a condition
+// variable. The two threads hand each read over in turn, and a hand-over
+// through a sleep and a wake-up costs more than the read itself, while the
+// other thread usually answers within microseconds. The wait is bounded (a
+// few milliseconds) and now and then gives the processor to whatever else is
+// ready to run, such as the program writing into the pipe; with a single
+// processor the other thread cannot answer while this one waits, so it does
+// not wait at all.
+template <typename Condition>
+void awaitBriefly(Condition condition) {
+  static const bool severalProcessors = [] {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    return system.dwNumberOfProcessors > 1;
+  }();
+  if (!severalProcessors) return;
+  constexpr int checks = 100000;
+  constexpr int checksBetweenYields = 1024;
+  for (int check = 1; check <= checks && !condition(); ++check) {
+    if (check % checksBetweenYields == 0) {
+      SwitchToThread();
+    } else {
+      YieldProcessor();
+    }
+  }
+}
+
 }  // namespace
 
 bool pipeReadReturnsAtOnce(HANDLE pipe, char* scratch, std::size_t capacity) {
@@ -91,9 +118,15 @@ IoResult BackgroundReader::read(int descriptor, char* buffer, std::size_t capaci
   capacity_ = std::min(capacity, buffer_.size());
   requested_ = true;
   done_ = false;
-  WakeConditionVariable(&requestArrived_);
+  const bool readerAsleep = readerSleeping_;
+  ReleaseSRWLockExclusive(&lock_);
+  if (readerAsleep) WakeConditionVariable(&requestArrived_);
+  awaitBriefly([this] { return done_ || interrupted_; });
+  AcquireSRWLockExclusive(&lock_);
   while (!done_ && !interrupted_) {
+    dialogueSleeping_ = true;
     SleepConditionVariableSRW(&answerOrInterruption_, &lock_, INFINITE, 0);
+    dialogueSleeping_ = false;
   }
   // Interrupted: the read is left to finish on its own. No read follows,
   // since every read after an interruption comes back at once.
@@ -115,10 +148,13 @@ void BackgroundReader::interrupt() {
 
 unsigned __stdcall BackgroundReader::serve(void* reader) {
   auto& self = *static_cast<BackgroundReader*>(reader);
-  AcquireSRWLockExclusive(&self.lock_);
   for (;;) {
+    awaitBriefly([&self] { return self.requested_.load(); });
+    AcquireSRWLockExclusive(&self.lock_);
     while (!self.requested_) {
+      self.readerSleeping_ = true;
       SleepConditionVariableSRW(&self.requestArrived_, &self.lock_, INFINITE, 0);
+      self.readerSleeping_ = false;
     }
     self.requested_ = false;
     const int descriptor = self.descriptor_;
@@ -129,7 +165,9 @@ unsigned __stdcall BackgroundReader::serve(void* reader) {
     AcquireSRWLockExclusive(&self.lock_);
     self.result_ = result;
     self.done_ = true;
-    WakeConditionVariable(&self.answerOrInterruption_);
+    const bool dialogueAsleep = self.dialogueSleeping_;
+    ReleaseSRWLockExclusive(&self.lock_);
+    if (dialogueAsleep) WakeConditionVariable(&self.answerOrInterruption_);
   }
 }
 

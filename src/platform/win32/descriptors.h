@@ -46,9 +46,15 @@ class BackgroundReader {
   CONDITION_VARIABLE requestArrived_ = CONDITION_VARIABLE_INIT;
   CONDITION_VARIABLE answerOrInterruption_ = CONDITION_VARIABLE_INIT;
   bool started_ = false;
-  bool requested_ = false;
-  bool done_ = false;
-  bool interrupted_ = false;
+  // Changed under the lock; atomic so that each side can watch for the
+  // other's change for a moment before it sleeps.
+  std::atomic<bool> requested_{false};
+  std::atomic<bool> done_{false};
+  std::atomic<bool> interrupted_{false};
+  // Whether either thread sleeps on its condition variable, so that a thread
+  // the other finds still watching is not woken: a wake-up is a system call.
+  bool readerSleeping_ = false;
+  bool dialogueSleeping_ = false;
   HANDLE interruption_ = nullptr;
   int descriptor_ = 0;
   std::size_t capacity_ = 0;
