@@ -12,8 +12,8 @@ import tempfile
 import time
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, cycle, diagnostic, loader_failed,
-                    translate, wait_until_reading, wait_until_writing)
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, cycle, diagnostic,
+                    loader_failed, translate, wait_until_reading, wait_until_writing)
 
 INTERRUPTED = 252
 
@@ -148,22 +148,8 @@ class MemoryFromTheStart(unittest.TestCase):
         return subprocess.run([self.NAME], executable=XOX, input=self.LINE + b"\n",
                               capture_output=True, timeout=60, preexec_fn=lower_address_space)
 
-    def address_space_in_use(self):
-        """What the program has mapped once it waits for its first line."""
-        process = subprocess.Popen([self.NAME], executable=XOX, stdin=subprocess.PIPE,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            wait_until_reading(process.pid, 0)
-            with open(f"/proc/{process.pid}/status") as status:
-                size = next(l for l in status if l.startswith("VmSize:")).split()[1]
-            return int(size) * 1024
-        finally:
-            process.kill()
-            process.wait()
-            process.stdin.close()
-
     def test_every_limit_ends_in_a_translation_or_out_of_memory_never_an_abort(self):
-        in_use = self.address_space_in_use()
+        in_use = address_space_in_use(self.NAME)
         outcomes = set()
         for limit in range(in_use - (2 << 20), in_use + (4 << 20), 64 << 10):
             with self.subTest(limit=limit):

@@ -6,17 +6,10 @@ import subprocess
 import tempfile
 import unittest
 
-from xoxrun import PROMPT, SANITIZED, XOX, cycle, wait_until_reading, wait_until_writing
+from xoxrun import (PROMPT, SANITIZED, XOX, cycle, status_kib, wait_until_reading,
+                    wait_until_writing)
 
 MIB = 1 << 20
-
-
-def memory_kib(pid, field):
-    """A figure of /proc/PID/status in KiB, such as VmHWM (the peak resident
-    memory) or VmRSS (the resident memory now)."""
-    with open(f"/proc/{pid}/status") as status:
-        line = next(l for l in status if l.startswith(field + ":"))
-    return int(line.split()[1])
 
 
 @unittest.skipIf(SANITIZED, "the sanitizers' own bookkeeping is counted in the memory too")
@@ -33,7 +26,7 @@ class LongLineMemory(unittest.TestCase):
                 # Output waits for a reader only once the whole line has been
                 # read and its translation has begun: the peak is behind it.
                 wait_until_writing(process.pid, timeout=60)
-                peak = memory_kib(process.pid, "VmHWM") * 1024
+                peak = status_kib(process.pid, "VmHWM") * 1024
                 output = process.stdout.read()
             finally:
                 process.stdout.close()
@@ -55,7 +48,7 @@ class LongLineMemory(unittest.TestCase):
                 process.stdin.write(given)
                 process.stdin.flush()
                 wait_until_reading(process.pid, len(given), timeout=60)
-                resident[name] = memory_kib(process.pid, "VmRSS") * 1024
+                resident[name] = status_kib(process.pid, "VmRSS") * 1024
             finally:
                 process.kill()
                 process.wait()

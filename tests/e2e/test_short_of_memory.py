@@ -13,8 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, cycle, diagnostic, loader_failed,
-                    reading_again, translate)
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, cycle, diagnostic,
+                    loader_failed, reading_again, translate)
 
 STEP = 8 << 10
 
@@ -105,21 +105,6 @@ ENDINGS = [
 
 @unittest.skipIf(SANITIZED, "the sanitizers reserve more address space than the limits allow")
 class ShortOfMemory(unittest.TestCase):
-    @staticmethod
-    def address_space_in_use():
-        """What the program has mapped once it waits for its first line."""
-        process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            reading_again(process, 0)
-            with open(f"/proc/{process.pid}/status") as status:
-                size = next(l for l in status if l.startswith("VmSize:")).split()[1]
-            return int(size) * 1024
-        finally:
-            process.kill()
-            process.wait()
-            process.stdin.close()
-
     def lowest_limit_that_runs(self):
         """The lowest limit, to the step, at which the program gets past the
         dynamic loader: found by halving, between half of what it maps when
@@ -129,7 +114,7 @@ class ShortOfMemory(unittest.TestCase):
             status, _, stderr = end_of_input(limit, DIALOGUES[0])
             return not loader_failed(status, stderr)
 
-        in_use = self.address_space_in_use()
+        in_use = address_space_in_use()
         low, high = in_use // 2 // STEP * STEP, in_use * 2
         self.assertFalse(runs(low))
         self.assertTrue(runs(high))

@@ -50,21 +50,48 @@ def run(input_bytes=b"", argv0="xox", **kwargs):
 _READ_SYSCALL, _WRITE_SYSCALL = {"x86_64": (0, 1), "aarch64": (63, 64)}.get(platform.machine())
 
 
+def _where(pid):
+    """How many bytes the process has read, and the fields of the system call
+    it sits in (empty when they cannot be read, as once it has ended)."""
+    try:
+        with open(f"/proc/{pid}/io") as io:
+            rchar = int(next(l for l in io if l.startswith("rchar:")).split()[1])
+        with open(f"/proc/{pid}/syscall") as call:
+            return rchar, call.read().split()
+    except (OSError, StopIteration, IndexError):
+        return -1, []
+
+
 def _wait_for(pid, condition, what, timeout=10.0):
     """Waits until `condition(rchar, syscall fields)` holds for the process."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        try:
-            with open(f"/proc/{pid}/io") as io:
-                rchar = int(next(l for l in io if l.startswith("rchar:")).split()[1])
-            with open(f"/proc/{pid}/syscall") as call:
-                fields = call.read().split()
-        except (OSError, StopIteration, IndexError):
-            fields, rchar = [], -1
+        rchar, fields = _where(pid)
         if fields and condition(rchar, fields):
             return
         time.sleep(0.01)
     raise AssertionError(f"the program did not come to {what}")
+
+
+def status_kib(pid, field):
+    """A figure of /proc/PID/status in KiB, such as VmSize (the address space
+    mapped), VmHWM (the peak resident memory) or VmRSS (resident now)."""
+    with open(f"/proc/{pid}/status") as status:
+        line = next(l for l in status if l.startswith(field + ":"))
+    return int(line.split()[1])
+
+
+def address_space_in_use(argv0="xox"):
+    """What the program has mapped once it waits for its first line."""
+    process = subprocess.Popen([argv0], executable=XOX, stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_until_reading(process.pid, 0)
+        return status_kib(process.pid, "VmSize") * 1024
+    finally:
+        process.kill()
+        process.wait()
+        process.stdin.close()
 
 
 def wait_until_reading(pid, bytes_read, timeout=10.0):
@@ -81,13 +108,7 @@ def reading_again(process, bytes_read, timeout=10.0) -> bool:
     while process.poll() is None:
         if time.monotonic() > deadline:
             raise AssertionError(f"the program neither ended nor waited for input after {bytes_read} bytes")
-        try:
-            with open(f"/proc/{process.pid}/io") as io:
-                rchar = int(next(l for l in io if l.startswith("rchar:")).split()[1])
-            with open(f"/proc/{process.pid}/syscall") as call:
-                fields = call.read().split()
-        except (OSError, StopIteration, IndexError):
-            fields, rchar = [], -1
+        rchar, fields = _where(process.pid)
         if fields and rchar >= bytes_read and fields[0] == str(_READ_SYSCALL):
             return True
         time.sleep(0.002)
