@@ -50,7 +50,10 @@ constexpr std::string_view match(char character) {
 }
 
 // The pieces of a line, one per character, in order, looked up as the line
-// is walked: nothing is stored, so nothing grows with the line.
+// is walked: nothing is stored, so nothing grows with the line. Written out
+// rather than as a std::views::transform, which clang before 15 cannot compile
+// with this standard library, so that the sanitizer, fuzzing and linting
+// builds see the same code.
 class LinePieces {
  public:
   class Iterator {
