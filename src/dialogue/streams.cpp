@@ -131,12 +131,6 @@ void OutputStream::flush() {
 void OutputStream::flushQuietly() noexcept { writeOutHeld(OnInterruption::carryOn); }
 
 void OutputStream::put(std::string_view text, std::string_view operation) {
-  // Most texts (a prompt, a line end) fit the room left and fill nothing.
-  if (text.size() < buffer_.size() - writePosition_ && mode_ != BufferMode::none) {
-    std::memcpy(buffer_.data() + writePosition_, text.data(), text.size());
-    writePosition_ += text.size();
-    return;
-  }
   ViewSource source(text);
   put(source, operation);
 }

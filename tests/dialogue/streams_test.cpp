@@ -22,6 +22,25 @@ using testing::FakeDescriptors;
 using testing::joined;
 using testing::raisedBy;
 
+// A label line whose text is `line`'s translation, written twice in `mode`:
+// made as it is written from `line`'s parts, and as the same text whole. Both
+// streams are flushed.
+struct WrittenBothWays {
+  FakeDescriptors made;
+  FakeDescriptors whole;
+};
+
+void writeBothWays(LineParts line, BufferMode mode, WrittenBothWays& written) {
+  OutputStream madeOutput(written.made, 1, "<stdout>", mode);
+  OutputStream wholeOutput(written.whole, 1, "<stdout>", mode);
+  const std::string text = joined(line);
+  TranslationSource translation(line);
+  madeOutput.writeLine(label, translation);
+  wholeOutput.writeLine({label, ma(text).whole()});
+  madeOutput.flush();
+  wholeOutput.flush();
+}
+
 // ---- Line input ----
 
 TEST(LineInput, GathersALongLineOverSeveralRefills) {
@@ -48,15 +67,10 @@ TEST(LineInput, ALineOfSeveralBlocksIsHandedOutAndTranslatedWhole) {
   InputStream input(fake);
   const LineParts parts = input.readLine();
   EXPECT_TRUE(joined(parts) == line);
-  FakeDescriptors made;
-  FakeDescriptors whole;
-  OutputStream madeOutput(made, 1, "<stdout>", BufferMode::block);
-  OutputStream wholeOutput(whole, 1, "<stdout>", BufferMode::block);
-  TranslationSource translation(parts);
-  madeOutput.writeLine(label, translation);
-  wholeOutput.writeLine({label, ma(line).whole()});
-  EXPECT_EQ(made.writeSizes(1), whole.writeSizes(1));
-  EXPECT_TRUE(made.written(1) == whole.written(1));
+  WrittenBothWays written;
+  writeBothWays(parts, BufferMode::block, written);
+  EXPECT_EQ(written.made.writeSizes(1), written.whole.writeSizes(1));
+  EXPECT_TRUE(written.made.written(1) == written.whole.written(1));
   EXPECT_EQ(joined(input.readLine()), "short") << "storage emptied for the next line";
 }
 
@@ -275,19 +289,12 @@ TEST(Output, ATranslationLeavesInTheCallsOfTheSameTextWrittenWhole) {
     // The buffer's last byte falls before bob, on each of its bytes, and after it.
     for (std::size_t vowels = 496; vowels <= 500; ++vowels) {
       const std::string line = std::string(vowels, 'a') + "bob" + std::string(600, 'k');
-      FakeDescriptors made;
-      FakeDescriptors whole;
-      OutputStream madeOutput(made, 1, "<stdout>", mode);
-      OutputStream wholeOutput(whole, 1, "<stdout>", mode);
-      TranslationSource translation(LineParts{line});
-      madeOutput.writeLine(label, translation);
-      wholeOutput.writeLine({label, ma(line).whole()});
-      madeOutput.flush();
-      wholeOutput.flush();
-      EXPECT_EQ(made.writeSizes(1), (Sizes{512, 512, 512, 512, 268 + (vowels - 496)}))
+      WrittenBothWays written;
+      writeBothWays(LineParts{line}, mode, written);
+      EXPECT_EQ(written.made.writeSizes(1), (Sizes{512, 512, 512, 512, 268 + (vowels - 496)}))
           << vowels << " vowels";
-      EXPECT_EQ(made.writeSizes(1), whole.writeSizes(1)) << vowels << " vowels";
-      EXPECT_EQ(made.written(1), whole.written(1)) << vowels << " vowels";
+      EXPECT_EQ(written.made.writeSizes(1), written.whole.writeSizes(1)) << vowels << " vowels";
+      EXPECT_EQ(written.made.written(1), written.whole.written(1)) << vowels << " vowels";
     }
   }
 }

@@ -208,18 +208,19 @@ void Win32Descriptors::requestInterruption() {
 bool Win32Descriptors::interruptionRequested() { return interruption_.load(); }
 
 bool Win32Descriptors::readMayWait(int descriptor, char* buffer, std::size_t capacity) {
-  auto* const handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
   Kind& kind = kinds_.at(static_cast<std::size_t>(descriptor));
+  // Looked up only where it is needed: a disk file is read without it.
+  const auto handle = [descriptor] { return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)); };
   if (kind == Kind::unknown) {
-    switch (GetFileType(handle)) {
+    switch (GetFileType(handle())) {
       case FILE_TYPE_DISK:
         kind = Kind::diskFile;
         break;
       // Wine cannot look into a pipe that comes from outside Wine: its reads
       // all go to the reader thread, without asking every time.
       case FILE_TYPE_PIPE:
-        kind = PeekNamedPipe(handle, nullptr, 0, nullptr, nullptr, nullptr) ? Kind::pipe
-                                                                            : Kind::other;
+        kind = PeekNamedPipe(handle(), nullptr, 0, nullptr, nullptr, nullptr) ? Kind::pipe
+                                                                              : Kind::other;
         break;
       default:
         kind = Kind::other;
@@ -229,7 +230,7 @@ bool Win32Descriptors::readMayWait(int descriptor, char* buffer, std::size_t cap
     case Kind::diskFile:
       return false;
     case Kind::pipe:
-      return !pipeReadReturnsAtOnce(handle, buffer, capacity);
+      return !pipeReadReturnsAtOnce(handle(), buffer, capacity);
     default:
       return true;
   }
