@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace xox::platform {
@@ -30,10 +32,29 @@ std::size_t collapseLineEnds(char* bytes, std::size_t length) {
 // bytes fits, since a source byte becomes at most two.
 constexpr std::size_t convertedCapacity = 4096;
 
+// A word of bytes looked at together: text has a line feed every few dozen
+// bytes, so a call to memchr and one to memcpy per line cost more than the
+// bytes they look at.
+using Word = std::uint64_t;
+constexpr Word everyByte(unsigned char value) { return ~Word{0} / 0xff * value; }
+
+// Where the first line feed of `word` stands, as a byte offset in memory
+// order, or the word's size when there is none. Each byte's top bit is set
+// where the byte is a line feed, with no carry from one byte to the next.
+std::size_t firstLineFeed(Word word) {
+  const Word zeroed = word ^ everyByte('\n');
+  const Word low = everyByte(0x7f);
+  const Word marks = ~(((zeroed & low) + low) | zeroed | low);
+  if (marks == 0) return sizeof(Word);
+  const int bit = std::endian::native == std::endian::little ? std::countr_zero(marks)
+                                                             : std::countl_zero(marks);
+  return static_cast<std::size_t>(bit) / 8;
+}
+
 // Writes `bytes` to `converted` with every 10 as 13 10, except a first 10
-// whose 13 has already gone out; returns the new length. Copies the runs
-// between line feeds whole, which on text is far quicker than looking at
-// every byte in turn.
+// whose 13 has already gone out; returns the new length. One pass, a word at
+// a time: each word is stored whole, and where it holds a line feed the
+// output goes on from that line feed, so the bytes after it are stored again.
 std::size_t expandLineEnds(const char* bytes, std::size_t length, bool firstCarriageReturnSent,
                            char* converted) {
   const char* from = bytes;
@@ -42,17 +63,26 @@ std::size_t expandLineEnds(const char* bytes, std::size_t length, bool firstCarr
   if (firstCarriageReturnSent) {
     *to++ = *from++;
   }
-  for (;;) {
-    const auto* lineFeed =
-        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
-    const char* runEnd = lineFeed != nullptr ? lineFeed : end;
-    std::memcpy(to, from, static_cast<std::size_t>(runEnd - from));
-    to += runEnd - from;
-    if (lineFeed == nullptr) return static_cast<std::size_t>(to - converted);
-    *to++ = '\r';
-    *to++ = '\n';
-    from = lineFeed + 1;
+  // A word stored at `to` stays within the converted length, which is at
+  // least what is already converted plus one byte per source byte left.
+  while (static_cast<std::size_t>(end - from) >= sizeof(Word)) {
+    Word word;
+    std::memcpy(&word, from, sizeof word);
+    std::memcpy(to, &word, sizeof word);
+    const std::size_t run = firstLineFeed(word);
+    to += run;
+    from += run;
+    if (run < sizeof(Word)) {
+      *to++ = '\r';
+      *to++ = '\n';
+      ++from;
+    }
   }
+  for (; from < end; ++from) {
+    if (*from == '\n') *to++ = '\r';
+    *to++ = *from;
+  }
+  return static_cast<std::size_t>(to - converted);
 }
 
 // How far `sent` converted bytes reach in the source: the source bytes whose
@@ -137,14 +167,10 @@ IoResult PosixDescriptors::write(int descriptor, const char* bytes, std::size_t 
   bool& owed = lineFeedOwed_.at(slot(descriptor));
   const bool firstCarriageReturnSent = owed && size > 0 && bytes[0] == '\n';
   const std::size_t taken = std::min(size, convertedCapacity / 2);
-  // Text without line feeds goes out as it is, without a copy.
-  const char* out = bytes;
-  std::size_t length = taken;
-  char converted[convertedCapacity];
-  if (firstCarriageReturnSent || std::memchr(bytes, '\n', taken) != nullptr) {
-    length = expandLineEnds(bytes, taken, firstCarriageReturnSent, converted);
-    out = converted;
-  }
+  // Converted always: on text, looking for a line feed first costs about
+  // as much as the copy it could save.
+  char out[convertedCapacity];
+  const std::size_t length = expandLineEnds(bytes, taken, firstCarriageReturnSent, out);
   // Whether a lone 13 is out is kept up to date after every call, so a
   // failure leaves it right.
   owed = firstCarriageReturnSent;
