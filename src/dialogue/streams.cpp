@@ -58,7 +58,8 @@ int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_vie
 InputStream::InputStream(platform::Descriptors& descriptors) : descriptors_(descriptors) {}
 
 LineParts InputStream::readLine() {
-  gathered_.clear();
+  // Only a line gathered last time leaves anything to clear.
+  if (!gathered_.empty()) gathered_.clear();
   for (;;) {
     const char* start = buffer_.data() + readPosition_;
     const std::size_t available = writePosition_ - readPosition_;
@@ -117,9 +118,13 @@ void OutputStream::writeLine(std::string_view head, TextSource& rest) {
 }
 
 void OutputStream::endLine() {
-  raiseIfInterrupted();
+  // Held like any other byte while it leaves room after it; the interruption
+  // is looked at where a buffer is written, and at the next line input.
+  if (mode_ == BufferMode::block && writePosition_ + 1 < buffer_.size()) {
+    buffer_[writePosition_++] = '\n';
+    return;
+  }
   putCharacter('\n');
-  raiseIfInterrupted();
 }
 
 void OutputStream::flush() {
@@ -131,6 +136,13 @@ void OutputStream::flush() {
 void OutputStream::flushQuietly() noexcept { writeOutHeld(OnInterruption::carryOn); }
 
 void OutputStream::put(std::string_view text, std::string_view operation) {
+  // A text that leaves room after it is only held, with no source to walk;
+  // a full buffer, or an unbuffered stream, takes the way that writes.
+  if (mode_ != BufferMode::none && text.size() < buffer_.size() - writePosition_) {
+    if (!text.empty()) std::memcpy(buffer_.data() + writePosition_, text.data(), text.size());
+    writePosition_ += text.size();
+    return;
+  }
   ViewSource source(text);
   put(source, operation);
 }

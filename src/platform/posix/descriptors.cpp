@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 namespace xox::platform {
@@ -32,28 +35,34 @@ std::size_t collapseLineEnds(char* bytes, std::size_t length) {
 // bytes fits, since a source byte becomes at most two.
 constexpr std::size_t convertedCapacity = 4096;
 
-// A word of bytes looked at together: text has a line feed every few dozen
-// bytes, so a call to memchr and one to memcpy per line cost more than the
-// bytes they look at.
-using Word = std::uint64_t;
-constexpr Word everyByte(unsigned char value) { return ~Word{0} / 0xff * value; }
+// A few bytes copied and looked into together, a chunk at a time: text has
+// a line feed every few dozen bytes, so a call to memchr and one to memcpy
+// for each run between them cost more than the bytes they look at. Each
+// returns the offset of the first line feed among the chunk's bytes, or the
+// chunk's size when there is none.
+#if defined(__SSE2__)
+constexpr std::size_t chunkSize = 16;
 
-// Where the first line feed of `word` stands, as a byte offset in memory
-// order, or the word's size when there is none. Each byte's top bit is set
-// where the byte is a line feed, with no carry from one byte to the next.
-std::size_t firstLineFeed(Word word) {
-  const Word zeroed = word ^ everyByte('\n');
-  const Word low = everyByte(0x7f);
-  const Word marks = ~(((zeroed & low) + low) | zeroed | low);
-  if (marks == 0) return sizeof(Word);
-  const int bit = std::endian::native == std::endian::little ? std::countr_zero(marks)
-                                                             : std::countl_zero(marks);
-  return static_cast<std::size_t>(bit) / 8;
+std::size_t copyChunk(const char* from, char* to) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
+  const auto marks =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+  return marks == 0 ? chunkSize : static_cast<std::size_t>(std::countr_zero(marks));
 }
+#else
+// Elsewhere byte by byte: the chunk is a single byte.
+constexpr std::size_t chunkSize = 1;
+
+std::size_t copyChunk(const char* from, char* to) {
+  *to = *from;
+  return *from == '\n' ? 0 : 1;
+}
+#endif
 
 // Writes `bytes` to `converted` with every 10 as 13 10, except a first 10
-// whose 13 has already gone out; returns the new length. One pass, a word at
-// a time: each word is stored whole, and where it holds a line feed the
+// whose 13 has already gone out; returns the new length. One pass, a chunk
+// at a time: each chunk is stored whole, and where it holds a line feed the
 // output goes on from that line feed, so the bytes after it are stored again.
 std::size_t expandLineEnds(const char* bytes, std::size_t length, bool firstCarriageReturnSent,
                            char* converted) {
@@ -63,16 +72,13 @@ std::size_t expandLineEnds(const char* bytes, std::size_t length, bool firstCarr
   if (firstCarriageReturnSent) {
     *to++ = *from++;
   }
-  // A word stored at `to` stays within the converted length, which is at
+  // A chunk stored at `to` stays within the converted length, which is at
   // least what is already converted plus one byte per source byte left.
-  while (static_cast<std::size_t>(end - from) >= sizeof(Word)) {
-    Word word;
-    std::memcpy(&word, from, sizeof word);
-    std::memcpy(to, &word, sizeof word);
-    const std::size_t run = firstLineFeed(word);
+  while (static_cast<std::size_t>(end - from) >= chunkSize) {
+    const std::size_t run = copyChunk(from, to);
     to += run;
     from += run;
-    if (run < sizeof(Word)) {
+    if (run < chunkSize) {
       *to++ = '\r';
       *to++ = '\n';
       ++from;
