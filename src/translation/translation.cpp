@@ -20,9 +20,9 @@ std::size_t JoinedPieces::copyTo(char* out, std::size_t room) {
         std::min(left > 0 ? (left - 1) / 3 : 0, static_cast<std::size_t>(lineEnd - character));
     if (sureToFit == 0) break;
     const auto copyPiece = [&next](char of) {
-      const std::array<char, 4>& entry = detail::entryFor(of);
-      std::memcpy(next, entry.data(), entry.size());
-      next += entry[detail::PieceTable::sizeAt];
+      const std::size_t index = detail::indexOf(of);
+      std::memcpy(next, detail::pieceTable.entries[index].data(), 4);
+      next += detail::pieceTable.sizes[index];
     };
     // Four at a time: the loop's own count and jump cost as much as a piece.
     const char* const end = character + sureToFit;
