@@ -106,25 +106,10 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
                            std::string_view name, BufferMode mode)
     : descriptors_(descriptors), descriptor_(descriptor), name_(name), mode_(mode) {}
 
-void OutputStream::writeLine(std::initializer_list<std::string_view> pieces) {
-  for (std::string_view piece : pieces) put(piece, operationName::textOutput);
-  endLine();
-}
-
 void OutputStream::writeLine(std::string_view head, TextSource& rest) {
   put(head, operationName::textOutput);
   put(rest, operationName::textOutput);
   endLine();
-}
-
-void OutputStream::endLine() {
-  // Held like any other byte while it leaves room after it; the interruption
-  // is looked at where a buffer is written, and at the next line input.
-  if (mode_ == BufferMode::block && writePosition_ + 1 < buffer_.size()) {
-    buffer_[writePosition_++] = '\n';
-    return;
-  }
-  putCharacter('\n');
 }
 
 void OutputStream::flush() {
@@ -135,26 +120,17 @@ void OutputStream::flush() {
 
 void OutputStream::flushQuietly() noexcept { writeOutHeld(OnInterruption::carryOn); }
 
-void OutputStream::put(std::string_view text, std::string_view operation) {
-  // A text that leaves room after it is only held, with no source to walk;
-  // a full buffer, or an unbuffered stream, takes the way that writes.
-  if (mode_ != BufferMode::none && text.size() < buffer_.size() - writePosition_) {
-    if (!text.empty()) std::memcpy(buffer_.data() + writePosition_, text.data(), text.size());
-    writePosition_ += text.size();
-    return;
-  }
+void OutputStream::putAndWrite(std::string_view text, std::string_view operation) {
   ViewSource source(text);
   put(source, operation);
 }
 
 void OutputStream::put(TextSource& text, std::string_view operation) {
-  // An unbuffered stream sends every byte on its own.
-  const std::size_t capacity = mode_ == BufferMode::none ? 1 : buffer_.size();
   for (;;) {
-    const std::size_t room = capacity - writePosition_;
+    const std::size_t room = capacity() - writePosition_;
     const std::size_t copied = text.copyTo(buffer_.data() + writePosition_, room);
     writePosition_ += copied;
-    if (writePosition_ == capacity) writeOutHeldOrRaise(operation);
+    if (writePosition_ == capacity()) writeOutHeldOrRaise(operation);
     if (copied < room) return;
   }
 }
@@ -184,11 +160,6 @@ void OutputStream::writeOutHeldOrRaise(std::string_view operation) {
 
 void OutputStream::raiseIfInterrupted() {
   if (descriptors_.interruptionRequested()) raiseEnding([] { return Interrupted(); });
-}
-
-InputStream& StandardStreams::input() {
-  if (!input_) input_.emplace(descriptors_);
-  return *input_;
 }
 
 OutputStream& StandardStreams::output() {
