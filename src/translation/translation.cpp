@@ -22,14 +22,10 @@ std::size_t JoinedPieces::copyTo(char* out, std::size_t room) {
   // First, when the rest of the line surely fits, all of it with no count to
   // watch but the line's; that is most lines.
   if (roomLeft() > 3 * line_.size()) {
-    const char* const end = lineEnd;
-    for (; end - character >= 4; character += 4) {
-      copyPiece(character[0]);
-      copyPiece(character[1]);
-      copyPiece(character[2]);
-      copyPiece(character[3]);
+    for (std::size_t eights = line_.size() / 8; eights > 0; --eights, character += 8) {
+      for (int i = 0; i < 8; ++i) copyPiece(character[i]);
     }
-    for (; character != end; ++character) copyPiece(*character);
+    for (; character != lineEnd; ++character) copyPiece(*character);
   }
   // Otherwise four pieces at a time while the room holds four whole ones and
   // the last move; then one at a time while it holds the move.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace xox::platform {
@@ -41,14 +42,21 @@ constexpr std::size_t convertedCapacity = 4096;
 // returns the offset of the first line feed among the chunk's bytes, or the
 // chunk's size when there is none.
 #if defined(__SSE2__)
-constexpr std::size_t chunkSize = 16;
+// Two 16-byte registers, looked into with one test for both.
+constexpr std::size_t chunkSize = 32;
 
 std::size_t copyChunk(const char* from, char* to) {
-  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
-  const auto marks =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
-  return marks == 0 ? chunkSize : static_cast<std::size_t>(std::countr_zero(marks));
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  const __m128i lowMarks = _mm_cmpeq_epi8(low, lineFeeds);
+  const __m128i highMarks = _mm_cmpeq_epi8(high, lineFeeds);
+  if (_mm_movemask_epi8(_mm_or_si128(lowMarks, highMarks)) == 0) return chunkSize;
+  const auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(lowMarks)) |
+                     static_cast<std::uint32_t>(_mm_movemask_epi8(highMarks)) << 16;
+  return static_cast<std::size_t>(std::countr_zero(marks));
 }
 #else
 // Elsewhere byte by byte: the chunk is a single byte.
