@@ -74,21 +74,30 @@ TEST(Translation, LongLineIsTranslatedWhole) {
 }
 
 // The translation handed out in parts of every size from one byte up: the
-// parts must join to the whole, whichever way the part ends cut the pieces.
-TEST(Translation, PartsOfAnySizeJoinToTheWholeTranslation) {
-  const Line line = "Hello, bob! xyz\x80 WoW";
-  const Line whole = ma(line).whole();
-  for (std::size_t room = 1; room <= whole.size() + 1; ++room) {
-    JoinedPieces translation = ma(line);
-    std::string joined;
-    std::string part(room, '\0');
-    for (;;) {
-      const std::size_t copied = translation.copyTo(part.data(), room);
-      joined.append(part, 0, copied);
-      if (copied < room) break;
+// parts must join to the whole, whichever way the part ends cut the pieces,
+// and no part may write outside its room, though pieces are copied in moves
+// of four bytes. Lines of consonants put the room's end at every offset of
+// the moves; mixed ones at every offset of pieces of both sizes.
+TEST(Translation, PartsOfAnySizeJoinToTheWholeTranslationWithinTheirRoom) {
+  constexpr std::size_t guard = 8;
+  const Line lines[] = {"Hello, bob! xyz\x80 WoW", std::string(30, 'k'),
+                        "Strength, rhythm and twelfth queue: aeiou bcdfg."};
+  for (const Line& line : lines) {
+    const Line whole = ma(line).whole();
+    for (std::size_t room = 1; room <= whole.size() + 1; ++room) {
+      JoinedPieces translation = ma(line);
+      std::string joined;
+      std::string part(guard + room + guard, '#');
+      for (;;) {
+        const std::size_t copied = translation.copyTo(part.data() + guard, room);
+        ASSERT_EQ(part.substr(0, guard), std::string(guard, '#')) << "before a part of " << room;
+        ASSERT_EQ(part.substr(guard + room), std::string(guard, '#')) << "after a part of " << room;
+        joined.append(part, guard, copied);
+        if (copied < room) break;
+      }
+      EXPECT_EQ(joined, whole) << "parts of " << room;
+      EXPECT_EQ(translation.copyTo(part.data() + guard, room), 0u) << "nothing after the end";
     }
-    EXPECT_EQ(joined, whole) << "parts of " << room;
-    EXPECT_EQ(translation.copyTo(part.data(), room), 0u) << "nothing after the end";
   }
 }
 
