@@ -81,7 +81,8 @@ class OutputStream {
 
   // Text output of the pieces, one after another, then the line terminator as
   // a character output of its own. An interruption takes effect at the next
-  // write of a buffer at the latest, however long the line.
+  // write of a buffer, however long the line; a line that needs none is held
+  // whole, and the next line input takes the interruption.
   void writeLine(std::initializer_list<std::string_view> pieces) {
     for (std::string_view piece : pieces) put(piece, operationName::textOutput);
     endLine();
