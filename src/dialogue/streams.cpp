@@ -122,13 +122,7 @@ void OutputStream::endLine() {
   raiseIfInterrupted();
 }
 
-void OutputStream::flush() {
-  if (const int error = writeOutHeld(OnInterruption::carryOn)) {
-    raiseEnding([&] { return writeError(error, operationName::flush, name_); });
-  }
-}
-
-void OutputStream::flushQuietly() noexcept { writeOutHeld(OnInterruption::carryOn); }
+int OutputStream::flush() noexcept { return writeOutHeld(OnInterruption::carryOn); }
 
 void OutputStream::put(std::string_view text, std::string_view operation) {
   ViewSource source(text);

@@ -84,11 +84,11 @@ class OutputStream {
   // The same for a line whose text ends in one made as it is written.
   void writeLine(std::string_view head, TextSource& rest);
   // Writes out whatever is held, to the end: the flush that ends a run, which
-  // further interruptions do not cut short.
-  void flush();
-  // The same, ignoring failures; for when nothing else may be attempted any
-  // more (memory has run out). Allocates nothing.
-  void flushQuietly() noexcept;
+  // further interruptions do not cut short. Returns 0 or the runtime's error
+  // number; what could not be written stays held. The run's ending has its
+  // outcome already and ignores a refusal, so nothing is raised, and nothing
+  // is allocated, even when memory has run out.
+  int flush() noexcept;
 
  private:
   void put(std::string_view text, std::string_view operation);

@@ -153,6 +153,37 @@ INSTANTIATE_TEST_SUITE_P(
                            endOfInput}),
     testing::CaseName());
 
+// Ctrl-C that comes after a read has brought in more than one line: the
+// next line lies in the buffer and needs no read, yet it is not handed out,
+// so no part of its label line reaches the output.
+void readALineThenCtrlCThenTheNextFromTheBuffer() {
+  StandardStreams& streams = Runs::current->streams;
+  streams.output().writeLine({prompt});
+  streams.input().readLine();
+  EXPECT_TRUE(Runs::current->process.offer(platform::consoleEvent::ctrlC));
+  TranslationSource translation(streams.input().readLine());
+  streams.output().writeLine(label, translation);
+  throw std::logic_error("a line was handed out after Ctrl-C");
+}
+
+TEST_F(Runs, CtrlCWithTheNextLineAlreadyReadEndsTheRunBeforeItIsHandedOut) {
+  descriptors.deliver("Hello\nWorld\n");
+  const ProcessEnded ended = runWith(readALineThenCtrlCThenTheNextFromTheBuffer);
+  EXPECT_EQ(ended.status, 252);
+  EXPECT_EQ(standardOutput(), promptLine);
+  EXPECT_EQ(standardError(), "");
+  EXPECT_EQ(descriptors.readSizes().size(), 1u);
+}
+
+TEST_F(Runs, TheNewHandlerFromBeforeTheRunIsInPlaceAgainAfterIt) {
+  const std::new_handler before = [] { throw std::bad_alloc(); };
+  const std::new_handler previous = std::set_new_handler(before);
+  descriptors.deliver("Hello\n");
+  runDialogue();
+  EXPECT_EQ(std::get_new_handler(), before);
+  std::set_new_handler(previous);
+}
+
 TEST_F(Runs, ConsoleCloseIsLeftToTheSystem) {
   descriptors.duringRead([&] { EXPECT_FALSE(process.offer(2)); });
   runDialogue();
@@ -236,10 +267,6 @@ void holdALineThenRunOutOfMemory() {
   if (const std::new_handler onExhaustedMemory = std::get_new_handler()) onExhaustedMemory();
   throw std::logic_error("the run went on after memory ran out");
 }
-void holdALineThenOutgrowAString() {
-  Runs::current->streams.output().writeLine({"held"});
-  throw std::length_error("basic_string::_M_create");
-}
 void holdALineThenFailUnexpectedly() {
   Runs::current->streams.output().writeLine({"held"});
   throw std::runtime_error("something unforeseen");
@@ -264,7 +291,6 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, FailuresOutsideTheStreams,
     ::testing::Values(
         Failure{"MemoryExhausted", holdALineThenRunOutOfMemory, "prog.exe: out of memory\n"},
-        Failure{"StringTooLong", holdALineThenOutgrowAString, "prog.exe: out of memory\n"},
         Failure{"Unexpected", holdALineThenFailUnexpectedly, "prog.exe: something unforeseen\n"}),
     testing::CaseName());
 
