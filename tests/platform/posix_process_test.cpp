@@ -20,7 +20,7 @@ bool firstTakesIt(int event) {
   events.push_back(event);
   return true;
 }
-bool secondDeclines(int) {
+bool secondDeclines(int /*event*/) {
   asked.push_back('2');
   return false;
 }

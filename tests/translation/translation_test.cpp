@@ -89,7 +89,7 @@ TEST(Translation, PartsStayInsideTheirRoomAndJoinToTheWhole) {
                                    "a" + Line(99, 'k'), Line(40, 'e')};
   std::vector<std::size_t> rooms;
   for (std::size_t room = 1; room <= 40; ++room) rooms.push_back(room);
-  for (const std::size_t room : {255, 256, 511, 512, 513, 4096}) rooms.push_back(room);
+  rooms.insert(rooms.end(), {255, 256, 511, 512, 513, 4096});
   for (const Line& line : lines) {
     std::string expected;  // piece by piece, without copyTo
     for (const char character : line) expected += match(character);
