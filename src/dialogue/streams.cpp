@@ -122,7 +122,7 @@ void OutputStream::endLine() {
   raiseIfInterrupted();
 }
 
-int OutputStream::flush() noexcept { return writeOutHeld(OnInterruption::carryOn); }
+void OutputStream::flush() noexcept { writeOutHeld(OnInterruption::carryOn); }
 
 void OutputStream::put(std::string_view text, std::string_view operation) {
   ViewSource source(text);

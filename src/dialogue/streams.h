@@ -84,11 +84,10 @@ class OutputStream {
   // The same for a line whose text ends in one made as it is written.
   void writeLine(std::string_view head, TextSource& rest);
   // Writes out whatever is held, to the end: the flush that ends a run, which
-  // further interruptions do not cut short. Returns 0 or the runtime's error
-  // number; what could not be written stays held. The run's ending has its
-  // outcome already and ignores a refusal, so nothing is raised, and nothing
-  // is allocated, even when memory has run out.
-  int flush() noexcept;
+  // further interruptions do not cut short. A refusal is ignored, as the run
+  // already has its outcome, and what could not be written stays held.
+  // Raises nothing and allocates nothing, even when memory has run out.
+  void flush() noexcept;
 
  private:
   void put(std::string_view text, std::string_view operation);
