@@ -44,7 +44,8 @@ class CtrlC(unittest.TestCase):
                 command = LAUNCHED_COMMAND if launched else COMMAND
                 program = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=output,
                                            stderr=errors)
-                try:
+
+                def press():
                     program.stdin.write(LONG_LINE + b"\n")
                     program.stdin.flush()
                     self.wait_for_size(output, 512)
@@ -55,14 +56,10 @@ class CtrlC(unittest.TestCase):
                     pressed = time.monotonic()
                     for _ in range(presses):
                         os.kill(target, signal.SIGINT)
-                    status = program.wait(WAIT)
-                    took = time.monotonic() - pressed
-                except subprocess.TimeoutExpired:
-                    status = "still running"
-                finally:
-                    program.kill()
-                    program.wait()
-                    program.stdin.close()
+                    return pressed
+
+                status, took = self.end(program, press)
+                program.stdin.close()
                 self.assertEqual(status, INTERRUPTED)
                 self.assertLess(took, PROMPTLY)
                 errors.seek(0)
@@ -78,20 +75,18 @@ class CtrlC(unittest.TestCase):
             source.seek(0)
             program = subprocess.Popen(COMMAND, stdin=source, stdout=subprocess.PIPE,
                                        stderr=errors)
-            try:
+            written = []
+
+            def press_then_resume():
                 time.sleep(2)  # the pipe is full, and the program waits in a write
                 program.send_signal(signal.SIGINT)
                 time.sleep(0.5)
                 resumed = time.monotonic()
-                written = program.stdout.read()
-                status = program.wait(WAIT)
-                took = time.monotonic() - resumed
-            except subprocess.TimeoutExpired:
-                status = "still running"
-            finally:
-                program.kill()
-                program.wait()
-                program.stdout.close()
+                written.append(program.stdout.read())
+                return resumed
+
+            status, took = self.end(program, press_then_resume)
+            program.stdout.close()
             self.assertEqual(status, INTERRUPTED)
             self.assertLess(took, PROMPTLY)
             errors.seek(0)
@@ -99,9 +94,25 @@ class CtrlC(unittest.TestCase):
         # Held output is written out: the run stops where the key found it,
         # after what filled the pipe and well before the input's end.
         whole_run = cycle(b"HoHelollolo") * lines + PROMPT
-        self.assertGreater(len(written), 4096)
-        self.assertLess(len(written), len(whole_run))
-        self.assertEqual(written, whole_run[: len(written)])
+        self.assertEqual(len(written), 1)
+        self.assertGreater(len(written[0]), 4096)
+        self.assertLess(len(written[0]), len(whole_run))
+        self.assertEqual(written[0], whole_run[: len(written[0])])
+
+    @staticmethod
+    def end(program, act):
+        """Runs `act`, which returns the moment from which the end is timed,
+        and waits for the program to end. Its status, "still running" if it
+        does not end in time, and the seconds it took; it is killed anyway."""
+        try:
+            started = act()
+            status = program.wait(WAIT)
+            return status, time.monotonic() - started
+        except subprocess.TimeoutExpired:
+            return "still running", None
+        finally:
+            program.kill()
+            program.wait()
 
     def wait_for_size(self, file, size):
         deadline = time.monotonic() + WAIT
