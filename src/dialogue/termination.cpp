@@ -15,21 +15,6 @@ namespace xox {
 
 namespace {
 
-// Carries a console handler's decision out. Runs where the handler runs (a
-// signal handler, a system thread), so it only requests or ends.
-bool act(ConsoleAnswer answer, platform::Descriptors& descriptors, platform::Process& process) {
-  switch (answer.action) {
-    case ConsoleAction::none:
-      break;
-    case ConsoleAction::interruptDialogue:
-      descriptors.requestInterruption();
-      break;
-    case ConsoleAction::endAtOnce:
-      process.exitFromHandler(exitStatus::interrupted);
-  }
-  return answer.handled;
-}
-
 // The new-handler while a run is under way. It raises instead of returning:
 // a handler that returns has the allocation tried again, which the reserve,
 // just given back, would then feed, and the run would go on with nothing
@@ -116,12 +101,28 @@ bool ProcessRun::onStartupEvent(int event) {
   ProcessRun& run = *current_;
   const bool stopAlreadyRequested =
       isInterruptKey(event) && run.startupStopRequested_.exchange(true);
-  return act(answerDuringStartup(event, stopAlreadyRequested), run.descriptors_, run.process_);
+  return run.act(answerDuringStartup(event, stopAlreadyRequested));
 }
 
-bool ProcessRun::onDialogueEvent(int event) {
-  ProcessRun& run = *current_;
-  return act(answerDuringDialogue(event), run.descriptors_, run.process_);
+bool ProcessRun::onDialogueEvent(int event) { return current_->act(answerDuringDialogue(event)); }
+
+// Runs where the handler runs (a signal handler, a system thread), so it only
+// requests or ends. A dialogue waiting in a read that nothing else can end
+// is ended from here, as the dialogue itself would end it; the descriptors
+// keep the dialogue from going on meanwhile, and from entering the ending
+// too.
+bool ProcessRun::act(ConsoleAnswer answer) {
+  switch (answer.action) {
+    case ConsoleAction::none:
+      break;
+    case ConsoleAction::interruptDialogue:
+      descriptors_.requestInterruption();
+      if (descriptors_.takeOverWaitingRead()) endAfter(nullptr);
+      break;
+    case ConsoleAction::endAtOnce:
+      process_.exitFromHandler(exitStatus::interrupted);
+  }
+  return answer.handled;
 }
 
 void ProcessRun::report(std::string_view message) {

@@ -120,12 +120,17 @@ TEST_F(Runs, HeldOutputRefusedOnceStillComesBeforeTheDiagnosticLine) {
   EXPECT_EQ(descriptors.calls.back().descriptor, 2) << "after all of standard output";
 }
 
+// Console events that come while a read waits, which then delivers a line.
+// Where reads wait for the handler (Windows), a Ctrl-C ends the run from the
+// handler, exactly as the dialogue would, and the read never returns.
 struct EventsWhileReading {
   const char* name;
+  bool readsWaitForTheHandler;
   std::vector<int> events;
   int status;
   std::string standardOutput;
   const char* standardError;
+  std::size_t readsReturned;
 };
 
 class ConsoleEventsWhileReading : public Runs,
@@ -133,6 +138,7 @@ class ConsoleEventsWhileReading : public Runs,
 
 TEST_P(ConsoleEventsWhileReading, EndTheRunAsTheirHandlersDecide) {
   const EventsWhileReading& c = GetParam();
+  descriptors.readsWaitForTheHandler = c.readsWaitForTheHandler;
   descriptors.duringRead([&] {
     for (const int event : c.events) EXPECT_TRUE(process.offer(event)) << "event " << event;
   }, "Hello\n");
@@ -141,16 +147,23 @@ TEST_P(ConsoleEventsWhileReading, EndTheRunAsTheirHandlersDecide) {
   EXPECT_FALSE(ended.fromHandler);
   EXPECT_EQ(standardOutput(), c.standardOutput);
   EXPECT_EQ(standardError(), c.standardError);
+  EXPECT_EQ(descriptors.readSizes().size(), c.readsReturned);
+  EXPECT_EQ(process.handlerCount(), 1u) << "the start-up handler is removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Events, ConsoleEventsWhileReading,
     ::testing::Values(
-        EventsWhileReading{"CtrlC", {0}, 252, promptLine, ""},
-        EventsWhileReading{"CtrlBreak", {1}, 252, promptLine, ""},
-        EventsWhileReading{"CtrlCTwice", {0, 0}, 252, promptLine, ""},
-        EventsWhileReading{"LogoffAndShutdown", {5, 6}, 1, cycle("HoHelollolo") + promptLine,
-                           endOfInput}),
+        EventsWhileReading{"CtrlC", false, {0}, 252, promptLine, "", 1},
+        EventsWhileReading{"CtrlBreak", false, {1}, 252, promptLine, "", 1},
+        EventsWhileReading{"CtrlCTwice", false, {0, 0}, 252, promptLine, "", 1},
+        EventsWhileReading{"LogoffAndShutdown", false, {5, 6}, 1,
+                           cycle("HoHelollolo") + promptLine, endOfInput, 2},
+        EventsWhileReading{"CtrlCEndingTheRunFromTheHandler", true, {0}, 252, promptLine, "", 0},
+        EventsWhileReading{"CtrlBreakEndingTheRunFromTheHandler", true, {1}, 252, promptLine, "",
+                           0},
+        EventsWhileReading{"LogoffAndShutdownWhereReadsWaitForTheHandler", true, {5, 6}, 1,
+                           cycle("HoHelollolo") + promptLine, endOfInput, 2}),
     testing::CaseName());
 
 // Ctrl-C that comes after a read has brought in more than one line: the
@@ -185,8 +198,9 @@ TEST_F(Runs, TheNewHandlerFromBeforeTheRunIsInPlaceAgainAfterIt) {
 }
 
 TEST_F(Runs, ConsoleCloseIsLeftToTheSystem) {
+  descriptors.readsWaitForTheHandler = true;
   descriptors.duringRead([&] { EXPECT_FALSE(process.offer(2)); });
-  runDialogue();
+  EXPECT_EQ(runDialogue().status, 1);
   EXPECT_FALSE(descriptors.interrupted);
 }
 
