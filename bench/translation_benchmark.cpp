@@ -57,7 +57,8 @@ void translate(benchmark::State& state, const xox::Line& line) {
 
 // Counted in bytes of input too, so that the two rates compare directly.
 void copyTranslationSize(benchmark::State& state, const xox::Line& line) {
-  const std::size_t size = xox::ma(line).whole().size();
+  std::size_t size = 0;
+  for (const char character : line) size += xox::match(character).size();
   const std::string source(size, 'x');
   std::string target(size, '\0');
   for ([[maybe_unused]] auto _ : state) {

@@ -1,6 +1,11 @@
-# The Windows program's pipe-to-file benchmark under Wine, run by hand (see
-# bench/README.md). The build makes its launcher, which names this build's
-# program, Wine and Wine prefix, and checks that the script still loads.
+# The Windows program's benchmark under Wine, run by hand (see
+# bench/README.md). The build makes the floor of the program's calls and the
+# launcher that starts a program as a Windows program does (the tests use it
+# too), and where Wine is found, the script's wrapper, which names this build's
+# programs, Wine and Wine prefix; it checks that the script still loads.
+add_executable(xox_call_floor bench/windows_call_floor.cpp)
+add_executable(xox_launcher bench/windows_launcher.cpp)
+
 set(benchmark_runner "${CMAKE_CROSSCOMPILING_EMULATOR}")
 if(NOT benchmark_runner)
   set(benchmark_runner "${XOX_PROGRAM_RUNNER}")
@@ -13,8 +18,9 @@ find_package(Python3 COMPONENTS Interpreter REQUIRED)
 set(benchmark_script ${CMAKE_CURRENT_SOURCE_DIR}/bench/windows_pipes.py)
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/windows_pipes_benchmark
   CONTENT "#!/bin/sh
-# The pipe-to-file benchmark of this build's program (bench/README.md).
+# The Windows benchmark of this build's program (bench/README.md).
 exec '${Python3_EXECUTABLE}' '${benchmark_script}' --xox '$<TARGET_FILE:xox>' \\
+  --floor '$<TARGET_FILE:xox_call_floor>' --launcher '$<TARGET_FILE:xox_launcher>' \\
   --runner '${benchmark_runner}' --prefix '${CMAKE_BINARY_DIR}/wine-prefix' \\
   --label 'xox.exe for ${CMAKE_SYSTEM_PROCESSOR}' \"$@\"
 "
@@ -23,6 +29,7 @@ add_custom_command(OUTPUT windows_pipes_benchmark.checked
   COMMAND ${Python3_EXECUTABLE} ${benchmark_script} --help
   COMMAND ${CMAKE_COMMAND} -E touch windows_pipes_benchmark.checked
   DEPENDS ${benchmark_script} ${CMAKE_CURRENT_SOURCE_DIR}/bench/make_input.py
-  COMMENT "Checking that the pipe-to-file benchmark loads"
+  COMMENT "Checking that the Windows benchmark loads"
   VERBATIM)
-add_custom_target(windows_pipes_benchmark ALL DEPENDS windows_pipes_benchmark.checked xox)
+add_custom_target(windows_pipes_benchmark ALL
+  DEPENDS windows_pipes_benchmark.checked xox xox_call_floor xox_launcher)

@@ -56,7 +56,6 @@ namespace operationName {
 inline constexpr std::string_view lineInput = "hGetLine";
 inline constexpr std::string_view textOutput = "commitAndReleaseBuffer";
 inline constexpr std::string_view characterOutput = "hPutChar";
-inline constexpr std::string_view flush = "hFlush";
 }  // namespace operationName
 
 }  // namespace xox

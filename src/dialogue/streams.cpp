@@ -112,13 +112,7 @@ void OutputStream::writeLine(std::string_view head, TextSource& rest) {
   endLine();
 }
 
-void OutputStream::flush() {
-  if (const int error = writeOutHeld(OnInterruption::carryOn)) {
-    raiseEnding([&] { return writeError(error, operationName::flush, name_); });
-  }
-}
-
-void OutputStream::flushQuietly() noexcept { writeOutHeld(OnInterruption::carryOn); }
+void OutputStream::flush() noexcept { writeOutHeld(OnInterruption::carryOn); }
 
 void OutputStream::putAndWrite(std::string_view text, std::string_view operation) {
   ViewSource source(text);

@@ -90,11 +90,10 @@ class OutputStream {
   // The same for a line whose text ends in one made as it is written.
   void writeLine(std::string_view head, TextSource& rest);
   // Writes out whatever is held, to the end: the flush that ends a run, which
-  // further interruptions do not cut short.
-  void flush();
-  // The same, ignoring failures; for when nothing else may be attempted any
-  // more (memory has run out). Allocates nothing.
-  void flushQuietly() noexcept;
+  // further interruptions do not cut short. A refusal is ignored, as the run
+  // already has its outcome, and what could not be written stays held.
+  // Raises nothing and allocates nothing, even when memory has run out.
+  void flush() noexcept;
 
  private:
   // Inline, as every line passes here: a text that leaves room after it is

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
-#include <stdexcept>
 
 #include "dialogue/console_handlers.h"
 #include "dialogue/diagnostic_line.h"
@@ -15,21 +14,6 @@
 namespace xox {
 
 namespace {
-
-// Carries a console handler's decision out. Runs where the handler runs (a
-// signal handler, a system thread), so it only requests or ends.
-bool act(ConsoleAnswer answer, platform::Descriptors& descriptors, platform::Process& process) {
-  switch (answer.action) {
-    case ConsoleAction::none:
-      break;
-    case ConsoleAction::interruptDialogue:
-      descriptors.requestInterruption();
-      break;
-    case ConsoleAction::endAtOnce:
-      process.exitFromHandler(exitStatus::interrupted);
-  }
-  return answer.handled;
-}
 
 // The new-handler while a run is under way. It raises instead of returning:
 // a handler that returns has the allocation tried again, which the reserve,
@@ -94,14 +78,10 @@ void ProcessRun::start(void (*entryAction)()) {
     endAfter(&failure);
   } catch (const std::bad_alloc&) {
     endForExhaustedMemory();
-  } catch (const std::length_error&) {
-    // A container asked to grow past the most it can hold (a line of more
-    // than 2 GiB on a 32-bit system): memory, as far as the user can tell.
-    endForExhaustedMemory();
   } catch (const std::exception& unexpected) {
     // Nothing else is raised by design; should it be, it is still reported
     // as a failure, never as an abort.
-    streams_.output().flushQuietly();
+    streams_.output().flush();
     report(unexpected.what());
     endWith(exitStatus::failure);
   }
@@ -111,7 +91,7 @@ void ProcessRun::start(void (*entryAction)()) {
 // Output the dialogue already produced is written out first: it needs no
 // memory, and dropping it would lose what the user was shown as done.
 void ProcessRun::endForExhaustedMemory() {
-  if (OutputStream* output = streams_.outputIfMade()) output->flushQuietly();
+  if (OutputStream* output = streams_.outputIfMade()) output->flush();
   report("out of memory");
   process_.exit(exitStatus::failure);
   std::abort();  // not reached: the compiler cannot see that a virtual exit never returns
@@ -121,12 +101,28 @@ bool ProcessRun::onStartupEvent(int event) {
   ProcessRun& run = *current_;
   const bool stopAlreadyRequested =
       isInterruptKey(event) && run.startupStopRequested_.exchange(true);
-  return act(answerDuringStartup(event, stopAlreadyRequested), run.descriptors_, run.process_);
+  return run.act(answerDuringStartup(event, stopAlreadyRequested));
 }
 
-bool ProcessRun::onDialogueEvent(int event) {
-  ProcessRun& run = *current_;
-  return act(answerDuringDialogue(event), run.descriptors_, run.process_);
+bool ProcessRun::onDialogueEvent(int event) { return current_->act(answerDuringDialogue(event)); }
+
+// Runs where the handler runs (a signal handler, a system thread), so it only
+// requests or ends. A dialogue waiting in a read that nothing else can end
+// is ended from here, as the dialogue itself would end it; the descriptors
+// keep the dialogue from going on meanwhile, and from entering the ending
+// too.
+bool ProcessRun::act(ConsoleAnswer answer) {
+  switch (answer.action) {
+    case ConsoleAction::none:
+      break;
+    case ConsoleAction::interruptDialogue:
+      descriptors_.requestInterruption();
+      if (descriptors_.takeOverWaitingRead()) endAfter(nullptr);
+      break;
+    case ConsoleAction::endAtOnce:
+      process_.exitFromHandler(exitStatus::interrupted);
+  }
+  return answer.handled;
 }
 
 void ProcessRun::report(std::string_view message) {
@@ -143,15 +139,15 @@ void ProcessRun::endWith(int status) {
 
 // A refused flush is ignored: the run already has its outcome.
 void ProcessRun::endAfter(const StreamError* failure) {
-  streams_.output().flushQuietly();
+  streams_.output().flush();
   // Standard error holds nothing and writes nothing here; it is flushed as
   // every stream is when the run ends.
-  streams_.error().flushQuietly();
+  streams_.error().flush();
   if (failure == nullptr) endWith(exitStatus::interrupted);
   // Once more before the diagnostic line: output a descriptor refused for a
   // moment (a non-blocking pipe that was full) gets a second chance to come
   // before the line on a shared file.
-  streams_.output().flushQuietly();
+  streams_.output().flush();
   // The text the error already holds: reporting needs no memory of its own.
   report(failure->what());
   endWith(exitStatus::failure);

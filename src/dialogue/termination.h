@@ -10,6 +10,7 @@
 #include <new>
 #include <string_view>
 
+#include "dialogue/console_handlers.h"
 #include "dialogue/streams.h"
 #include "platform/platform.h"
 
@@ -44,6 +45,9 @@ class ProcessRun {
  private:
   static bool onStartupEvent(int event);
   static bool onDialogueEvent(int event);
+  // Carries a console handler's decision out; returns whether it handled the
+  // event.
+  bool act(ConsoleAnswer answer);
 
   // Writes out what the dialogue produced, reports that memory ran out and
   // ends the process with the failure status. Allocates nothing.
@@ -51,7 +55,8 @@ class ProcessRun {
 
   void report(std::string_view message);
   [[noreturn]] void endWith(int status);
-  // The termination path, entered once. `failure` is null after an
+  // The termination path, entered once: by the dialogue, or by a console
+  // handler that found it waiting in a read. `failure` is null after an
   // interruption.
   [[noreturn]] void endAfter(const StreamError* failure);
 

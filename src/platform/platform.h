@@ -29,6 +29,8 @@ struct IoResult {
 //
 // The descriptors also own the interruption: Ctrl-C or Ctrl-Break asks the
 // dialogue to stop, and only a read or a write can keep it from noticing.
+// Where nothing can cut a waiting read short (Windows), the console handler
+// ends the run itself when it finds the dialogue waiting in one.
 class Descriptors {
  public:
   virtual ~Descriptors() = default;
@@ -45,12 +47,20 @@ class Descriptors {
   // as the null device): such a stream is line-buffered.
   virtual bool isCharacterDevice(int descriptor) = 0;
 
-  // Records that the dialogue must stop, and cuts short a read that waits for
-  // input, or is about to, so that it is never taken for end of input. A
-  // write waiting for room comes back where the system lets it (on POSIX the
-  // signal itself cuts it short). Safe to call from a console handler.
+  // Records that the dialogue must stop. A read about to start comes back at
+  // once with nothing read, and a read cut short by the interruption is never
+  // taken for end of input. A read or write already waiting comes back where
+  // the system lets it (on POSIX the signal itself cuts it short). Safe to
+  // call from a console handler.
   virtual void requestInterruption() = 0;
   virtual bool interruptionRequested() = 0;
+  // Asked by a console handler once it has requested the interruption: true
+  // when the dialogue waits in a read of standard input that only the handler
+  // can end, so that the handler is to end the run itself. From then on the
+  // dialogue never goes on, whatever the read brings. True at most once, and
+  // never while the dialogue works: it then takes the interruption itself.
+  // Never waits. Always false on POSIX, where the signal cuts the read short.
+  virtual bool takeOverWaitingRead() = 0;
 };
 
 // The process's own descriptors. The first call also puts the process into

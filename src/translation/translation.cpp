@@ -54,14 +54,4 @@ std::size_t JoinedPieces::copyTo(char* out, std::size_t room) {
   return static_cast<std::size_t>(next - out);
 }
 
-Line JoinedPieces::whole() {
-  Line joined;
-  char part[4096];
-  while (const std::size_t copied = copyTo(part, sizeof part)) {
-    joined.append(part, copied);
-    if (copied < sizeof part) break;
-  }
-  return joined;
-}
-
 }  // namespace xox

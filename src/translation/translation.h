@@ -94,9 +94,6 @@ class JoinedPieces {
   // rest of it comes first next time. Fewer than `room` only at the end.
   std::size_t copyTo(char* out, std::size_t room);
 
-  // All that is still to come, as one Line.
-  Line whole();
-
  private:
   std::string_view line_;  // the characters whose pieces are still to come
   // The rest of a piece cut at the end of the last part.

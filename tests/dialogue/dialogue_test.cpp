@@ -8,6 +8,7 @@
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/stream_error.h"
 #include "dialogue/transcript.h"
+#include "translation/whole_translation.h"
 
 namespace xox {
 namespace {
@@ -16,6 +17,7 @@ using Sizes = std::vector<std::size_t>;
 using testing::cycle;
 using testing::FakeDescriptors;
 using testing::promptLine;
+using testing::wholeOf;
 
 // Runs the dialogue over `fake` until it stops, and returns what stopped it.
 std::string runUntilStopped(FakeDescriptors& fake) {
@@ -65,7 +67,7 @@ TEST(Dialogue, EveryLineIsTranslatedAloneAndNothingIsCarriedOver) {
   std::string expected;
   for (const std::string& translation :
        {std::string(), std::string("   "), std::string("qoquitot"), std::string("qoquitot"),
-        ma(longLine).whole()}) {
+        wholeOf(ma(longLine))}) {
     expected += cycle(translation);
   }
   expected += promptLine;

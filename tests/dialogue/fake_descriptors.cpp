@@ -3,16 +3,26 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace xox::testing {
 
 platform::IoResult FakeDescriptors::read(int descriptor, char* buffer, std::size_t capacity) {
   Read next = nextRead_ < reads_.size() ? reads_[nextRead_++] : Read{"", 0, {}};
   if (next.bytes.size() > capacity) throw std::logic_error("scripted read larger than asked");
-  if (next.during) next.during();
+  if (next.during) {
+    insideRead_ = true;
+    next.during();
+    insideRead_ = false;
+  }
   std::memcpy(buffer, next.bytes.data(), next.bytes.size());
   calls.push_back({DescriptorCall::Kind::read, descriptor, capacity, next.bytes});
   return {next.bytes.size(), next.error};
+}
+
+bool FakeDescriptors::takeOverWaitingRead() {
+  if (!readsWaitForTheHandler || !insideRead_) return false;
+  return !std::exchange(takenOver_, true);
 }
 
 platform::IoResult FakeDescriptors::write(int descriptor, const char* bytes, std::size_t size) {

@@ -39,14 +39,19 @@ class FakeDescriptors : public platform::Descriptors {
 
   bool characterDevice[3] = {false, false, false};
   bool interrupted = false;
+  // As on Windows: nothing cuts a read short, and a console handler that
+  // comes during one takes the run over. Otherwise, as on POSIX, the read
+  // returns and the dialogue takes the interruption.
+  bool readsWaitForTheHandler = false;
 
   platform::IoResult read(int descriptor, char* buffer, std::size_t capacity) override;
   platform::IoResult write(int descriptor, const char* bytes, std::size_t size) override;
   bool isCharacterDevice(int descriptor) override { return characterDevice[descriptor]; }
   void requestInterruption() override { interrupted = true; }
   bool interruptionRequested() override { return interrupted; }
+  bool takeOverWaitingRead() override;
 
-  // Every call so far, in order.
+  // Every call so far, in order; a read only once it has returned.
   std::vector<DescriptorCall> calls;
   // Sizes of the write calls to a descriptor.
   std::vector<std::size_t> writeSizes(int descriptor) const;
@@ -63,6 +68,8 @@ class FakeDescriptors : public platform::Descriptors {
   };
   std::vector<Read> reads_;
   std::size_t nextRead_ = 0;
+  bool insideRead_ = false;
+  bool takenOver_ = false;
 };
 
 }  // namespace xox::testing

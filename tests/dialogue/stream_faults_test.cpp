@@ -33,7 +33,7 @@ std::vector<ErrorNumberCase> failingErrorNumbers() {
 }
 
 // Where the failure strikes: the operation that runs into it.
-enum class Site { read, textOutput, pieceAcrossTheBufferEnd, terminator, terminatorFillingTheBuffer, flush };
+enum class Site { read, textOutput, pieceAcrossTheBufferEnd, terminator, terminatorFillingTheBuffer };
 
 struct SiteCase {
   Site site;
@@ -51,7 +51,6 @@ const std::vector<SiteCase> sites = {
      "commitAndReleaseBuffer"},
     {Site::terminator, "TerminatorOnAConsole", "<stdout>", "hPutChar"},
     {Site::terminatorFillingTheBuffer, "FullBufferAtTerminator", "<stdout>", "hPutChar"},
-    {Site::flush, "HeldBytesAtFlush", "<stdout>", "hFlush"},
 };
 
 // Runs the operation of `site` on the standard streams over a fake whose
@@ -60,9 +59,8 @@ StreamError failAt(Site site, int number) {
   FakeDescriptors fake;
   fake.onWrite = [number](int, std::string_view) { return platform::IoResult{0, number}; };
   // Standard output on a console writes at each terminator; on a file it
-  // holds everything until the buffer is full or the flush.
-  fake.characterDevice[platform::standardOutput] =
-      site != Site::flush && site != Site::terminatorFillingTheBuffer;
+  // holds everything until the buffer is full.
+  fake.characterDevice[platform::standardOutput] = site != Site::terminatorFillingTheBuffer;
   fake.deliver("the start of a line");
   fake.failRead(number);
   StandardStreams streams(fake);
@@ -85,10 +83,6 @@ StreamError failAt(Site site, int number) {
         break;
       case Site::terminatorFillingTheBuffer:
         streams.output().writeLine({std::string(streamBufferSize - 1, 'u')});
-        break;
-      case Site::flush:
-        streams.output().writeLine({"held"});
-        streams.output().flush();
         break;
     }
   });

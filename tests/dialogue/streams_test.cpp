@@ -13,6 +13,7 @@
 #include "dialogue/stream_error.h"
 #include "dialogue/stream_test_support.h"
 #include "param_name.h"
+#include "translation/whole_translation.h"
 
 namespace xox {
 namespace {
@@ -21,6 +22,7 @@ using Sizes = std::vector<std::size_t>;
 using testing::FakeDescriptors;
 using testing::joined;
 using testing::raisedBy;
+using testing::wholeOf;
 
 // A label line whose text is `line`'s translation, written twice in `mode`:
 // made as it is written from `line`'s parts, and as the same text whole. Both
@@ -36,7 +38,7 @@ void writeBothWays(LineParts line, BufferMode mode, WrittenBothWays& written) {
   const std::string text = joined(line);
   TranslationSource translation(line);
   madeOutput.writeLine(label, translation);
-  wholeOutput.writeLine({label, ma(text).whole()});
+  wholeOutput.writeLine({label, wholeOf(ma(text))});
   madeOutput.flush();
   wholeOutput.flush();
 }
@@ -309,7 +311,7 @@ TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
   EXPECT_THROW(output.writeLine(label, translation), Interrupted);
   EXPECT_EQ(fake.writeSizes(1), (Sizes{512, 512, 512}));
   output.flush();
-  EXPECT_EQ(fake.written(1), (std::string(label) + ma(line).whole()).substr(0, 3 * streamBufferSize));
+  EXPECT_EQ(fake.written(1), (std::string(label) + wholeOf(ma(line))).substr(0, 3 * streamBufferSize));
 }
 
 // A translation made as it is written, whose pieces a buffer's end cuts

@@ -120,12 +120,17 @@ TEST_F(Runs, HeldOutputRefusedOnceStillComesBeforeTheDiagnosticLine) {
   EXPECT_EQ(descriptors.calls.back().descriptor, 2) << "after all of standard output";
 }
 
+// Console events that come while a read waits, which then delivers a line.
+// Where reads wait for the handler (Windows), a Ctrl-C ends the run from the
+// handler, exactly as the dialogue would, and the read never returns.
 struct EventsWhileReading {
   const char* name;
+  bool readsWaitForTheHandler;
   std::vector<int> events;
   int status;
   std::string standardOutput;
   const char* standardError;
+  std::size_t readsReturned;
 };
 
 class ConsoleEventsWhileReading : public Runs,
@@ -133,6 +138,7 @@ class ConsoleEventsWhileReading : public Runs,
 
 TEST_P(ConsoleEventsWhileReading, EndTheRunAsTheirHandlersDecide) {
   const EventsWhileReading& c = GetParam();
+  descriptors.readsWaitForTheHandler = c.readsWaitForTheHandler;
   descriptors.duringRead([&] {
     for (const int event : c.events) EXPECT_TRUE(process.offer(event)) << "event " << event;
   }, "Hello\n");
@@ -141,21 +147,60 @@ TEST_P(ConsoleEventsWhileReading, EndTheRunAsTheirHandlersDecide) {
   EXPECT_FALSE(ended.fromHandler);
   EXPECT_EQ(standardOutput(), c.standardOutput);
   EXPECT_EQ(standardError(), c.standardError);
+  EXPECT_EQ(descriptors.readSizes().size(), c.readsReturned);
+  EXPECT_EQ(process.handlerCount(), 1u) << "the start-up handler is removed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Events, ConsoleEventsWhileReading,
     ::testing::Values(
-        EventsWhileReading{"CtrlC", {0}, 252, promptLine, ""},
-        EventsWhileReading{"CtrlBreak", {1}, 252, promptLine, ""},
-        EventsWhileReading{"CtrlCTwice", {0, 0}, 252, promptLine, ""},
-        EventsWhileReading{"LogoffAndShutdown", {5, 6}, 1, cycle("HoHelollolo") + promptLine,
-                           endOfInput}),
+        EventsWhileReading{"CtrlC", false, {0}, 252, promptLine, "", 1},
+        EventsWhileReading{"CtrlBreak", false, {1}, 252, promptLine, "", 1},
+        EventsWhileReading{"CtrlCTwice", false, {0, 0}, 252, promptLine, "", 1},
+        EventsWhileReading{"LogoffAndShutdown", false, {5, 6}, 1,
+                           cycle("HoHelollolo") + promptLine, endOfInput, 2},
+        EventsWhileReading{"CtrlCEndingTheRunFromTheHandler", true, {0}, 252, promptLine, "", 0},
+        EventsWhileReading{"CtrlBreakEndingTheRunFromTheHandler", true, {1}, 252, promptLine, "",
+                           0},
+        EventsWhileReading{"LogoffAndShutdownWhereReadsWaitForTheHandler", true, {5, 6}, 1,
+                           cycle("HoHelollolo") + promptLine, endOfInput, 2}),
     testing::CaseName());
 
-TEST_F(Runs, ConsoleCloseIsLeftToTheSystem) {
-  descriptors.duringRead([&] { EXPECT_FALSE(process.offer(2)); });
+// Ctrl-C that comes after a read has brought in more than one line: the
+// next line lies in the buffer and needs no read, yet it is not handed out,
+// so no part of its label line reaches the output.
+void readALineThenCtrlCThenTheNextFromTheBuffer() {
+  StandardStreams& streams = Runs::current->streams;
+  streams.output().writeLine({prompt});
+  streams.input().readLine();
+  EXPECT_TRUE(Runs::current->process.offer(platform::consoleEvent::ctrlC));
+  TranslationSource translation(streams.input().readLine());
+  streams.output().writeLine(label, translation);
+  throw std::logic_error("a line was handed out after Ctrl-C");
+}
+
+TEST_F(Runs, CtrlCWithTheNextLineAlreadyReadEndsTheRunBeforeItIsHandedOut) {
+  descriptors.deliver("Hello\nWorld\n");
+  const ProcessEnded ended = runWith(readALineThenCtrlCThenTheNextFromTheBuffer);
+  EXPECT_EQ(ended.status, 252);
+  EXPECT_EQ(standardOutput(), promptLine);
+  EXPECT_EQ(standardError(), "");
+  EXPECT_EQ(descriptors.readSizes().size(), 1u);
+}
+
+TEST_F(Runs, TheNewHandlerFromBeforeTheRunIsInPlaceAgainAfterIt) {
+  const std::new_handler before = [] { throw std::bad_alloc(); };
+  const std::new_handler previous = std::set_new_handler(before);
+  descriptors.deliver("Hello\n");
   runDialogue();
+  EXPECT_EQ(std::get_new_handler(), before);
+  std::set_new_handler(previous);
+}
+
+TEST_F(Runs, ConsoleCloseIsLeftToTheSystem) {
+  descriptors.readsWaitForTheHandler = true;
+  descriptors.duringRead([&] { EXPECT_FALSE(process.offer(2)); });
+  EXPECT_EQ(runDialogue().status, 1);
   EXPECT_FALSE(descriptors.interrupted);
 }
 
@@ -236,10 +281,6 @@ void holdALineThenRunOutOfMemory() {
   if (const std::new_handler onExhaustedMemory = std::get_new_handler()) onExhaustedMemory();
   throw std::logic_error("the run went on after memory ran out");
 }
-void holdALineThenOutgrowAString() {
-  Runs::current->streams.output().writeLine({"held"});
-  throw std::length_error("basic_string::_M_create");
-}
 void holdALineThenFailUnexpectedly() {
   Runs::current->streams.output().writeLine({"held"});
   throw std::runtime_error("something unforeseen");
@@ -264,7 +305,6 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, FailuresOutsideTheStreams,
     ::testing::Values(
         Failure{"MemoryExhausted", holdALineThenRunOutOfMemory, "prog.exe: out of memory\n"},
-        Failure{"StringTooLong", holdALineThenOutgrowAString, "prog.exe: out of memory\n"},
         Failure{"Unexpected", holdALineThenFailUnexpectedly, "prog.exe: something unforeseen\n"}),
     testing::CaseName());
 

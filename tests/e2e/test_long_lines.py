@@ -33,7 +33,10 @@ class LongLineMemory(unittest.TestCase):
                 process.wait(timeout=60)
         print(f"\npeak resident memory for a {len(self.LINE) // MIB} MiB line: "
               f"{peak / MIB:.1f} MiB, {peak / len(self.LINE):.2f} times the line")
-        self.assertLessEqual(peak, 2.1 * len(self.LINE) + 8 * MIB)
+        # The line once (1.04 times it, measured), the buffers and the program
+        # itself: a second copy of the line anywhere, or its translation held
+        # whole (three times the line), goes past this.
+        self.assertLessEqual(peak, 1.25 * len(self.LINE) + 4 * MIB)
         self.assertEqual(len(output), len(cycle(b"bob" * len(self.LINE)) + PROMPT))
         self.assertTrue(output == cycle(b"bob" * len(self.LINE)) + PROMPT)
 

@@ -32,10 +32,12 @@ class Dialogue:
 
 
 DIALOGUES = [
-    # Lines whose translations fit in the strings themselves: nothing before
-    # the ending needs the heap, so the ending is the first thing that does.
+    # Lines that lie whole in the read buffer are handed out where they were
+    # read and translated straight into the output buffer: nothing before the
+    # ending needs the heap, so the ending is the first thing that does.
     Dialogue("short lines", [b"Hello"] * 20),
-    # A line whose translation needs fresh memory in the middle of the run.
+    # A line longer than one read: it is gathered in line storage, whose
+    # first block the run asks for in its middle.
     Dialogue("a long line", [b"Hello, world", b"Short of memory? " * 2000, b"bye"]),
 ]
 OUT_OF_MEMORY = diagnostic("out of memory")

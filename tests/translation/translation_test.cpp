@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "translation/whole_translation.h"
+
 namespace xox {
 namespace {
+
+using testing::wholeOf;
 
 struct Case {
   std::string input;
@@ -18,7 +22,7 @@ class TranslationTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TranslationTable, TranslatesAndGrowsByTwoPerConsonant) {
   const Case& c = GetParam();
-  const Line result = ma(c.input).whole();
+  const Line result = wholeOf(ma(c.input));
   EXPECT_EQ(result, c.translated);
   const auto consonants = std::count_if(c.input.begin(), c.input.end(), [](char ch) {
     return listOfVocals.find(ch) != std::string_view::npos;
@@ -60,43 +64,53 @@ TEST(Translation, RecursionGivesOnePiecePerCharacterAndCleanJoinsThem) {
   std::vector<std::string> pieces;
   for (std::string_view piece : recursion(line)) pieces.emplace_back(piece);
   EXPECT_EQ(pieces, (std::vector<std::string>{"HoH", "i", "!"}));
-  EXPECT_EQ(clean(recursion(line)).whole(), "HoHi!");
-  EXPECT_EQ(clean(recursion(Line())).whole(), "");
+  EXPECT_EQ(wholeOf(clean(recursion(line))), "HoHi!");
+  EXPECT_EQ(wholeOf(clean(recursion(Line()))), "");
 }
 
 TEST(Translation, LongLineIsTranslatedWhole) {
   const Line line(std::size_t{8} * 1024 * 1024, 's');
-  const Line result = ma(line).whole();
+  const Line result = wholeOf(ma(line));
   ASSERT_EQ(result.size(), 3 * line.size());
   std::string expected;
   for (std::size_t i = 0; i < line.size(); ++i) expected += "sos";
   EXPECT_TRUE(result == expected);
 }
 
-// The translation handed out in parts of every size from one byte up: the
-// parts must join to the whole, whichever way the part ends cut the pieces,
-// and no part may write outside its room, though pieces are copied in moves
-// of four bytes. Lines of consonants put the room's end at every offset of
-// the moves; mixed ones at every offset of pieces of both sizes.
-TEST(Translation, PartsOfAnySizeJoinToTheWholeTranslationWithinTheirRoom) {
-  constexpr std::size_t guard = 8;
-  const Line lines[] = {"Hello, bob! xyz\x80 WoW", std::string(30, 'k'),
-                        "Strength, rhythm and twelfth queue: aeiou bcdfg."};
+// The translation handed out in parts, into rooms of every small size and
+// some large ones, each with guard bytes on both sides: no part writes a byte
+// outside its room, not even the spare bytes of a piece copied in one move,
+// and the parts join to the whole translation, whichever way the room's end
+// cuts the pieces.
+TEST(Translation, PartsStayInsideTheirRoomAndJoinToTheWhole) {
+  constexpr char guard = '\xa5';  // in none of the lines below
+  constexpr std::size_t guardSize = 8;
+  const std::vector<Line> lines = {"Hello, bob! xyz\x80 WoW", Line(100, 's'),
+                                   "a" + Line(99, 'k'), Line(40, 'e')};
+  std::vector<std::size_t> rooms;
+  for (std::size_t room = 1; room <= 40; ++room) rooms.push_back(room);
+  rooms.insert(rooms.end(), {255, 256, 511, 512, 513, 4096});
   for (const Line& line : lines) {
-    const Line whole = ma(line).whole();
-    for (std::size_t room = 1; room <= whole.size() + 1; ++room) {
+    std::string expected;  // piece by piece, without copyTo
+    for (const char character : line) expected += match(character);
+    for (const std::size_t room : rooms) {
       JoinedPieces translation = ma(line);
+      std::string buffer(guardSize + room + guardSize, guard);
       std::string joined;
-      std::string part(guard + room + guard, '#');
       for (;;) {
-        const std::size_t copied = translation.copyTo(part.data() + guard, room);
-        ASSERT_EQ(part.substr(0, guard), std::string(guard, '#')) << "before a part of " << room;
-        ASSERT_EQ(part.substr(guard + room), std::string(guard, '#')) << "after a part of " << room;
-        joined.append(part, guard, copied);
+        const std::size_t copied = translation.copyTo(buffer.data() + guardSize, room);
+        ASSERT_LE(copied, room);
+        ASSERT_EQ(buffer.substr(0, guardSize), std::string(guardSize, guard))
+            << "before a room of " << room << " for " << line;
+        ASSERT_EQ(buffer.substr(guardSize + room), std::string(guardSize, guard))
+            << "after a room of " << room << " for " << line;
+        joined.append(buffer, guardSize, copied);
+        // An empty room takes nothing and changes nothing.
+        ASSERT_EQ(translation.copyTo(buffer.data() + guardSize, 0), 0u);
         if (copied < room) break;
       }
-      EXPECT_EQ(joined, whole) << "parts of " << room;
-      EXPECT_EQ(translation.copyTo(part.data() + guard, room), 0u) << "nothing after the end";
+      EXPECT_EQ(joined, expected) << "rooms of " << room;
+      EXPECT_EQ(translation.copyTo(buffer.data() + guardSize, room), 0u) << "nothing after the end";
     }
   }
 }

@@ -12,51 +12,119 @@ import termios
 import time
 import unittest
 
-from program import COMMAND, INTERRUPTED, LONG_LINE, LONG_TRANSLATION, PROMPT, RUNNER, cycle, start
+from program import (COMMAND, INTERRUPTED, LAUNCHED_COMMAND, LONG_LINE, LONG_TRANSLATION, PROMPT,
+                     RUNNER, cycle, processes_writing_to)
 
 WAIT = 30  # seconds, an upper bound only
+# From the key to the end of the run: a bound on responsiveness, not a figure
+# of speed.
+PROMPTLY = 0.5  # seconds
+
+# Where the program's standard input comes from, the bytes it has delivered
+# last before the key, and how often the key is pressed.
+WAITING_READS = [
+    ("idle pipe made outside Wine", False, b"", 1),
+    ("idle pipe made outside Wine, two presses", False, b"", 2),
+    ("idle pipe made by a Windows program", True, b"", 1),
+    ("pipe made outside Wine whose last byte is 13", False, b"\r", 1),
+    ("pipe made by a Windows program whose last byte is 13", True, b"\r", 1),
+]
 
 
 @unittest.skipUnless("wine" in os.path.basename(RUNNER), "a SIGINT becomes Ctrl-C only under Wine")
 class CtrlC(unittest.TestCase):
-    def test_a_read_waiting_on_a_pipe_is_cut_short_and_held_output_kept(self):
+    def test_a_waiting_read_ends_the_run_promptly_with_held_output_written(self):
         # The long line's label line overflows the 512-byte buffer of standard
         # output (a file, so block-buffered): a first write shows that the
-        # line was read, and what follows stays held until the process ends.
-        for presses in (1, 2):
-            with self.subTest(presses=presses), tempfile.TemporaryFile() as output, \
+        # line was read, and the rest of the cycle and the next prompt stay
+        # held until the run ends.
+        for name, launched, last_bytes, presses in WAITING_READS:
+            with self.subTest(name), tempfile.TemporaryFile() as output, \
                     tempfile.TemporaryFile() as errors:
-                program = start(stdin=subprocess.PIPE, stdout=output, stderr=errors)
-                try:
+                command = LAUNCHED_COMMAND if launched else COMMAND
+                program = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=output,
+                                           stderr=errors)
+
+                def press():
                     program.stdin.write(LONG_LINE + b"\n")
                     program.stdin.flush()
                     self.wait_for_size(output, 512)
+                    target = self.launched_program(output, program) if launched else program.pid
+                    program.stdin.write(last_bytes)
+                    program.stdin.flush()
                     time.sleep(0.5)  # to be waiting in the next read by now
+                    pressed = time.monotonic()
                     for _ in range(presses):
-                        program.send_signal(signal.SIGINT)
-                    status = program.wait(WAIT)
-                except subprocess.TimeoutExpired:
-                    status = "still running"
-                finally:
-                    program.kill()
-                    program.wait()
-                    program.stdin.close()
+                        os.kill(target, signal.SIGINT)
+                    return pressed
+
+                status, took = self.end(program, press)
+                program.stdin.close()
                 self.assertEqual(status, INTERRUPTED)
+                self.assertLess(took, PROMPTLY)
                 errors.seek(0)
                 self.assertEqual(errors.read(), b"")
                 output.seek(0)
-                written = output.read()
-                # Where the key met the dialogue may vary; the label line was
-                # complete before it could take effect.
-                whole_run = cycle(LONG_TRANSLATION) + PROMPT
-                self.assertEqual(written, whole_run[: len(written)])
-                self.assertGreaterEqual(len(written), len(PROMPT + b"Translated: " + LONG_TRANSLATION))
+                self.assertEqual(output.read(), cycle(LONG_TRANSLATION) + PROMPT)
+
+    def test_a_write_waiting_on_a_stopped_reader_ends_the_run_once_it_resumes(self):
+        # Far more output than a pipe holds, from input that never waits.
+        lines = 3000
+        with tempfile.TemporaryFile() as source, tempfile.TemporaryFile() as errors:
+            source.write(b"Hello\n" * lines)
+            source.seek(0)
+            program = subprocess.Popen(COMMAND, stdin=source, stdout=subprocess.PIPE,
+                                       stderr=errors)
+            written = []
+
+            def press_then_resume():
+                time.sleep(2)  # the pipe is full, and the program waits in a write
+                program.send_signal(signal.SIGINT)
+                time.sleep(0.5)
+                resumed = time.monotonic()
+                written.append(program.stdout.read())
+                return resumed
+
+            status, took = self.end(program, press_then_resume)
+            program.stdout.close()
+            self.assertEqual(status, INTERRUPTED)
+            self.assertLess(took, PROMPTLY)
+            errors.seek(0)
+            self.assertEqual(errors.read(), b"")
+        # Held output is written out: the run stops where the key found it,
+        # after what filled the pipe and well before the input's end.
+        whole_run = cycle(b"HoHelollolo") * lines + PROMPT
+        self.assertEqual(len(written), 1)
+        self.assertGreater(len(written[0]), 4096)
+        self.assertLess(len(written[0]), len(whole_run))
+        self.assertEqual(written[0], whole_run[: len(written[0])])
+
+    @staticmethod
+    def end(program, act):
+        """Runs `act`, which returns the moment from which the end is timed,
+        and waits for the program to end. Its status, "still running" if it
+        does not end in time, and the seconds it took; it is killed anyway."""
+        try:
+            started = act()
+            status = program.wait(WAIT)
+            return status, time.monotonic() - started
+        except subprocess.TimeoutExpired:
+            return "still running", None
+        finally:
+            program.kill()
+            program.wait()
 
     def wait_for_size(self, file, size):
         deadline = time.monotonic() + WAIT
         while os.fstat(file.fileno()).st_size < size:
             self.assertLess(time.monotonic(), deadline, "the program wrote nothing")
             time.sleep(0.05)
+
+    def launched_program(self, output, launcher):
+        """The program the launcher started: under Wine a process of its own."""
+        found = processes_writing_to(output, leaving_out=launcher.pid)
+        self.assertEqual(len(found), 1, "cannot tell which process the launcher started")
+        return found[0]
 
 
 @unittest.skipUnless("wine" in os.path.basename(RUNNER), "needs Wine's console on a terminal")

@@ -25,6 +25,8 @@ class PosixDescriptors final : public Descriptors {
   // Async-signal-safe: an atomic store and a dup2 call.
   void requestInterruption() override;
   bool interruptionRequested() override;
+  // Never: the signal that brings the interruption cuts a waiting read short.
+  bool takeOverWaitingRead() override { return false; }
 
  private:
   std::array<int, 3> realDescriptors_;
