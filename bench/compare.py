@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times xox beside the tools a user would reach for instead, and beside the
 floor that its read and write calls set: dd making as many reads and writes
-of the same sizes, and a program making exactly xox's calls and nothing else.
+of the same sizes, a program making as many calls and nothing else, and one
+replaying xox's own calls, recorded with strace, in their order and sizes.
 
 Every command produces the same bytes as xox for the same input: the prompt,
 label and empty lines, the translated lines, and 13 10 line ends. The input
@@ -14,8 +15,10 @@ import argparse
 import math
 import os
 import platform
+import re
 import shlex
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -38,7 +41,10 @@ PERL_SCRIPT = (
 )
 STDIN_BUFFER = 512
 # The rows of the tables, in order.
-COMMANDS = ("xox", "sed -E", "perl -pe", "dd floor", "calls alone")
+COMMANDS = ("xox", "sed -E", "perl -pe", "dd floor", "calls replayed", "calls alone")
+# A call on a standard descriptor as strace shows it with -s 0:
+# read(0, ""..., 512) = 512
+TRACED_CALL = re.compile(r'^(read|write)\(([012]), .*, (\d+)\)\s+= ')
 MIB = 1 << 20
 
 
@@ -55,9 +61,10 @@ def q(path):
 class Workload:
     """The input file, xox's output for it, and the commands to compare."""
 
-    def __init__(self, xox, call_floor, work, input_path):
+    def __init__(self, xox, call_floor, call_replay, work, input_path):
         self.xox = xox
         self.call_floor = call_floor
+        self.call_replay = call_replay
         self.work = work
         self.input = input_path
         self.expected = work / "expected.out"
@@ -78,7 +85,16 @@ class Workload:
             sh(f"{command} <{q(self.input)} >{q(self.out)}")
             if not same_bytes(self.out, self.expected):
                 sys.exit(f"{name} does not produce xox's output")
-        self.reads, self.writes = count_calls(self.xox, self.input, self.work)
+        self.replayed = {}
+        for medium in ("file", "pipe"):
+            calls = record_calls(self.xox, self.input, self.work, medium)
+            self.replayed[medium] = self.work / f"calls-{medium}.bin"
+            write_calls(calls, self.replayed[medium])
+            if medium == "file":
+                self.reads = sum(1 for kind, fd, _ in calls if (kind, fd) == ("read", 0))
+                self.writes = sum(1 for kind, fd, _ in calls if (kind, fd) == ("write", 1))
+            else:
+                self.pipe_calls = len(calls)
         size = self.output_bytes = self.expected.stat().st_size
         self.block = math.ceil(size / self.writes)
         self.floor_writes = math.ceil(size / self.block)
@@ -93,6 +109,9 @@ class Workload:
         calls_alone = f"{q(self.call_floor)} {self.writes} {self.block}"
         cases.append(
             ("dd floor, file", f"{floor_in}; {floor_out} of={q(self.out)}", self.out))
+        cases.append(("calls replayed, file",
+                      f"{q(self.call_replay)} {q(self.replayed['file'])} <{q(self.input)} "
+                      f">{q(self.out)} 2>/dev/null", self.out))
         cases.append(
             ("calls alone, file", f"{calls_alone} <{q(self.input)} >{q(self.out)}", self.out))
         for name, command in self.tools().items():
@@ -100,6 +119,9 @@ class Workload:
         cases.append(("dd floor, pipe",
                       f"cat {q(self.input)} | dd of=/dev/null bs={STDIN_BUFFER} status=none; "
                       f"{floor_out} | cat >/dev/null", None))
+        cases.append(("calls replayed, pipe",
+                      f"cat {q(self.input)} | {q(self.call_replay)} {q(self.replayed['pipe'])} "
+                      f"2>/dev/null | cat >/dev/null", None))
         cases.append(("calls alone, pipe",
                       f"cat {q(self.input)} | {calls_alone} | cat >/dev/null", None))
         return cases
@@ -122,17 +144,31 @@ def same_bytes(a, b):
     return sh(f"cmp -s {q(a)} {q(b)}").returncode == 0
 
 
-def count_calls(xox, input_path, work):
-    """Read calls on standard input and write calls on standard output."""
-    trace = work / "trace.txt"
-    sh(f"strace -s 0 -e trace=read,write -o {q(trace)} {q(xox)} <{q(input_path)} "
-       f">{q(work / 'traced.out')} 2>/dev/null")
-    reads = writes = 0
+def record_calls(xox, input_path, work, medium):
+    """xox's read and write calls on the standard descriptors, in order, as
+    (kind, descriptor, size asked for), from a run from a file to a file or
+    through pipes. The loader's reads of the libraries are left out."""
+    trace = work / f"trace-{medium}.txt"
+    traced = f"strace -s 0 -e trace=read,write -o {q(trace)} {q(xox)}"
+    if medium == "file":
+        sh(f"{traced} <{q(input_path)} >{q(work / 'traced.out')} 2>/dev/null")
+    else:
+        sh(f"cat {q(input_path)} | {traced} 2>/dev/null | cat >/dev/null")
+    calls = []
     with trace.open() as lines:
         for line in lines:
-            reads += line.startswith("read(0,")
-            writes += line.startswith("write(1,")
-    return reads, writes
+            match = TRACED_CALL.match(line)
+            if match:
+                calls.append((match[1], int(match[2]), int(match[3])))
+    return calls
+
+
+def write_calls(calls, path):
+    """The calls as call_replay.cpp reads them: a 32-bit word each, the size
+    in the low 16 bits, the descriptor in the next 8, 1 above for a write."""
+    with path.open("wb") as out:
+        for kind, descriptor, size in calls:
+            out.write(struct.pack("<I", size | descriptor << 16 | (kind == "write") << 24))
 
 
 def timed(command, output):
@@ -198,6 +234,8 @@ def main():
     parser.add_argument("--xox", required=True, type=Path, help="the built program")
     parser.add_argument("--call-floor", required=True, type=Path,
                         help="the program that makes xox's calls alone (xox_call_floor)")
+    parser.add_argument("--call-replay", required=True, type=Path,
+                        help="the program that replays xox's recorded calls (xox_call_replay)")
     parser.add_argument("--output", required=True, type=Path, help="directory for the results")
     parser.add_argument("--bytes", type=int, default=50_000_000, help="size of the input")
     parser.add_argument("--repetitions", type=int, default=7)
@@ -213,7 +251,8 @@ def main():
            f">{q(input_path)}")
         input_bytes = input_path.stat().st_size
         input_lines = sum(1 for _ in input_path.open("rb"))
-        workload = Workload(xox, arguments.call_floor.resolve(), work, input_path)
+        workload = Workload(xox, arguments.call_floor.resolve(), arguments.call_replay.resolve(),
+                            work, input_path)
         workload.prepare()
         times = timings(workload.cases(), arguments.repetitions)
         results = medians(times)
@@ -248,7 +287,10 @@ def render(arguments, input_bytes, input_lines, workload, times, peaks, lines):
                f"on standard output. The dd floor reads the input {STDIN_BUFFER} bytes per call "
                f"and writes xox's output {workload.block} bytes per call ({workload.floor_writes} "
                f"writes), each dd also making a call on its other side for each block; calls "
-               f"alone makes xox's reads and writes and nothing else.")
+               f"replayed makes xox's own calls, recorded with strace from a run on the same "
+               f"input (through pipes: {workload.pipe_calls} calls), in their order and sizes, "
+               f"and nothing else; calls alone makes as many reads and writes, all reads "
+               f"first.")
     out.append("")
     out.append("| command | file: median (range) | file: MB/s of input | pipes: median (range) | pipes: MB/s "
                "| peak resident memory (file / pipes) |")
@@ -263,7 +305,9 @@ def render(arguments, input_bytes, input_lines, workload, times, peaks, lines):
     out.append("")
     for medium in ("file", "pipe"):
         xox = results[f"xox, {medium}"]
-        out.append(f"- {medium}: xox/dd floor = {xox / results[f'dd floor, {medium}']:.2f}, "
+        out.append(f"- {medium}: xox/calls replayed = "
+                   f"{xox / results[f'calls replayed, {medium}']:.2f}, "
+                   f"xox/dd floor = {xox / results[f'dd floor, {medium}']:.2f}, "
                    f"xox/calls alone = {xox / results[f'calls alone, {medium}']:.2f}, "
                    f"xox/sed = {xox / results[f'sed -E, {medium}']:.2f} "
                    f"(sed takes {results[f'sed -E, {medium}'] / xox:.1f} times as long), "

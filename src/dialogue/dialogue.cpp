@@ -16,11 +16,13 @@ std::size_t TranslationSource::copyTo(char* out, std::size_t room) {
 }
 
 void run([[maybe_unused]] const Line& line, StandardStreams& streams) {
+  // Made here, at the first line output, as it would be there.
+  OutputStream& output = streams.output();
   for (;;) {
-    streams.output().writeLine({prompt});
+    output.writeLine({prompt});
     TranslationSource translation(streams.input().readLine());
-    streams.output().writeLine(label, translation);
-    streams.output().writeLine({});
+    output.writeLine(label, translation);
+    output.writeLine({});
   }
 }
 

@@ -2,16 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace xox {
-
-std::string_view LineStorage::Parts::next() {
-  if (block_ == nullptr) return std::exchange(single_, {});
-  const Block* const current = block_;
-  block_ = current->next;
-  return {current->bytes.data(), current->used};
-}
 
 LineStorage::~LineStorage() { release(first_); }
 

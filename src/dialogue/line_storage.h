@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace xox {
 
@@ -63,5 +64,12 @@ class LineStorage {
   Block* first_ = nullptr;
   Block* last_ = nullptr;
 };
+
+inline std::string_view LineStorage::Parts::next() {
+  if (block_ == nullptr) return std::exchange(single_, {});
+  const Block* const current = block_;
+  block_ = current->next;
+  return {current->bytes.data(), current->used};
+}
 
 }  // namespace xox

@@ -58,7 +58,8 @@ int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_vie
 InputStream::InputStream(platform::Descriptors& descriptors) : descriptors_(descriptors) {}
 
 LineParts InputStream::readLine() {
-  gathered_.clear();
+  // Only a line gathered last time leaves anything to clear.
+  if (!gathered_.empty()) gathered_.clear();
   for (;;) {
     const char* start = buffer_.data() + readPosition_;
     const std::size_t available = writePosition_ - readPosition_;
@@ -105,38 +106,25 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
                            std::string_view name, BufferMode mode)
     : descriptors_(descriptors), descriptor_(descriptor), name_(name), mode_(mode) {}
 
-void OutputStream::writeLine(std::initializer_list<std::string_view> pieces) {
-  for (std::string_view piece : pieces) put(piece, operationName::textOutput);
-  endLine();
-}
-
 void OutputStream::writeLine(std::string_view head, TextSource& rest) {
   put(head, operationName::textOutput);
   put(rest, operationName::textOutput);
   endLine();
 }
 
-void OutputStream::endLine() {
-  raiseIfInterrupted();
-  putCharacter('\n');
-  raiseIfInterrupted();
-}
-
 void OutputStream::flush() noexcept { writeOutHeld(OnInterruption::carryOn); }
 
-void OutputStream::put(std::string_view text, std::string_view operation) {
+void OutputStream::putAndWrite(std::string_view text, std::string_view operation) {
   ViewSource source(text);
   put(source, operation);
 }
 
 void OutputStream::put(TextSource& text, std::string_view operation) {
-  // An unbuffered stream sends every byte on its own.
-  const std::size_t capacity = mode_ == BufferMode::none ? 1 : buffer_.size();
   for (;;) {
-    const std::size_t room = capacity - writePosition_;
+    const std::size_t room = capacity() - writePosition_;
     const std::size_t copied = text.copyTo(buffer_.data() + writePosition_, room);
     writePosition_ += copied;
-    if (writePosition_ == capacity) writeOutHeldOrRaise(operation);
+    if (writePosition_ == capacity()) writeOutHeldOrRaise(operation);
     if (copied < room) return;
   }
 }
@@ -166,11 +154,6 @@ void OutputStream::writeOutHeldOrRaise(std::string_view operation) {
 
 void OutputStream::raiseIfInterrupted() {
   if (descriptors_.interruptionRequested()) raiseEnding([] { return Interrupted(); });
-}
-
-InputStream& StandardStreams::input() {
-  if (!input_) input_.emplace(descriptors_);
-  return *input_;
 }
 
 OutputStream& StandardStreams::output() {

@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "dialogue/line_storage.h"
+#include "dialogue/stream_error.h"
 #include "platform/platform.h"
 
 namespace xox {
@@ -79,8 +81,12 @@ class OutputStream {
 
   // Text output of the pieces, one after another, then the line terminator as
   // a character output of its own. An interruption takes effect at the next
-  // write of a buffer at the latest, however long the line.
-  void writeLine(std::initializer_list<std::string_view> pieces);
+  // write of a buffer, however long the line; a line that needs none is held
+  // whole, and the next line input takes the interruption.
+  void writeLine(std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) put(piece, operationName::textOutput);
+    endLine();
+  }
   // The same for a line whose text ends in one made as it is written.
   void writeLine(std::string_view head, TextSource& rest);
   // Writes out whatever is held, to the end: the flush that ends a run, which
@@ -90,11 +96,32 @@ class OutputStream {
   void flush() noexcept;
 
  private:
-  void put(std::string_view text, std::string_view operation);
+  // Inline, as every line passes here: a text that leaves room after it is
+  // only held; a full buffer, or an unbuffered stream, takes the way that
+  // writes.
+  void put(std::string_view text, std::string_view operation) {
+    if (text.size() < capacity() - writePosition_) {
+      if (!text.empty()) std::memcpy(buffer_.data() + writePosition_, text.data(), text.size());
+      writePosition_ += text.size();
+      return;
+    }
+    putAndWrite(text, operation);
+  }
+  void putAndWrite(std::string_view text, std::string_view operation);
   void put(TextSource& text, std::string_view operation);
   void putCharacter(char character);
-  // The line terminator, as a character output of its own.
-  void endLine();
+  // The line terminator, as a character output of its own. Held like any
+  // other byte while it leaves room after it; the interruption is looked at
+  // where a buffer is written, and at the next line input.
+  void endLine() {
+    if (mode_ == BufferMode::block && writePosition_ + 1 < buffer_.size()) {
+      buffer_[writePosition_++] = '\n';
+      return;
+    }
+    putCharacter('\n');
+  }
+  // An unbuffered stream sends every byte on its own.
+  std::size_t capacity() const { return mode_ == BufferMode::none ? 1 : buffer_.size(); }
   // Writes out the held bytes; returns the runtime's error number, or 0.
   // What could not be written stays held.
   int writeOutHeld(OnInterruption onInterruption) noexcept;
@@ -119,7 +146,10 @@ class StandardStreams {
  public:
   explicit StandardStreams(platform::Descriptors& descriptors) : descriptors_(descriptors) {}
 
-  InputStream& input();
+  InputStream& input() {
+    if (!input_) input_.emplace(descriptors_);
+    return *input_;
+  }
   OutputStream& output();
   OutputStream& error();
   // Standard output if it has been made, else null: for the memory-exhaustion

@@ -11,34 +11,42 @@ std::size_t JoinedPieces::copyTo(char* out, std::size_t room) {
   while (cut_ < cutEnd_ && next < stop) *next++ = *cut_++;
   const char* character = line_.data();
   const char* const lineEnd = character + line_.size();
-  // As many whole pieces as surely fit with room for a four-byte move, each
-  // copied as one, with a single count to watch and no branch on the piece;
-  // then again for the room that is left, until it is too small.
-  for (;;) {
-    const auto left = static_cast<std::size_t>(stop - next);
-    const std::size_t sureToFit =
-        std::min(left > 0 ? (left - 1) / 3 : 0, static_cast<std::size_t>(lineEnd - character));
-    if (sureToFit == 0) break;
-    const auto copyPiece = [&next](char of) {
-      const std::array<char, 4>& entry = detail::entryFor(of);
-      std::memcpy(next, entry.data(), entry.size());
-      next += entry[detail::PieceTable::sizeAt];
-    };
-    // Four at a time: the loop's own count and jump cost as much as a piece.
-    const char* const end = character + sureToFit;
-    for (; end - character >= 4; character += 4) {
-      copyPiece(character[0]);
-      copyPiece(character[1]);
-      copyPiece(character[2]);
-      copyPiece(character[3]);
+  const auto roomLeft = [&] { return static_cast<std::size_t>(stop - next); };
+  const auto copyPiece = [&next](char of) {
+    const std::size_t index = detail::indexOf(of);
+    std::memcpy(next, detail::pieceTable.entries[index].data(), 4);
+    next += detail::pieceTable.sizes[index];
+  };
+  // Each piece is copied as one four-byte move, of which the next piece
+  // overwrites what is not its own, so the moves must stay within the room.
+  // First, when the rest of the line surely fits, all of it with no count to
+  // watch but the line's; that is most lines.
+  if (roomLeft() > 3 * line_.size()) {
+    for (std::size_t eights = line_.size() / 8; eights > 0; --eights, character += 8) {
+      for (int i = 0; i < 8; ++i) copyPiece(character[i]);
     }
-    for (; character != end; ++character) copyPiece(*character);
+    for (; character != lineEnd; ++character) copyPiece(*character);
   }
+  // Otherwise four pieces at a time while the room holds four whole ones and
+  // the last move; then one at a time while it holds the move.
+  constexpr std::size_t roomForFour = 3 * 3 + 4;
+  for (auto fours = static_cast<std::size_t>(lineEnd - character) / 4;
+       fours > 0 && roomLeft() >= roomForFour; --fours, character += 4) {
+    copyPiece(character[0]);
+    copyPiece(character[1]);
+    copyPiece(character[2]);
+    copyPiece(character[3]);
+  }
+  for (; character < lineEnd && roomLeft() >= 4; ++character) copyPiece(*character);
   // The last few bytes of room, piece by piece, the last one cut if need be.
   while (character < lineEnd && next < stop) {
     const std::string_view piece = match(*character++);
-    const std::size_t taken = std::min(piece.size(), static_cast<std::size_t>(stop - next));
-    for (std::size_t i = 0; i < taken; ++i) *next++ = piece[i];
+    const std::size_t taken = std::min(piece.size(), roomLeft());
+    // By hand: a call to copy at most three bytes costs more than they do.
+    next[0] = piece[0];
+    if (taken > 1) next[1] = piece[1];
+    if (taken > 2) next[2] = piece[2];
+    next += taken;
     cut_ = piece.data() + taken;
     cutEnd_ = piece.data() + piece.size();
   }

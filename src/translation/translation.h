@@ -21,32 +21,32 @@ namespace detail {
 // Every byte value's piece, worked out at compile time from listOfVocals so
 // that match() is one lookup instead of up to 40 comparisons. An entry holds
 // the character, o and the character, of which a consonant's piece uses all
-// three and any other byte's only the first, and in its fourth byte the
-// piece's size: joining copies each piece as one four-byte move, whose last
-// byte the next piece overwrites.
+// three and any other byte's only the first, and a fourth byte that no piece
+// uses: joining copies each piece as one four-byte move, whose unused bytes
+// the next piece overwrites. The sizes stand apart, each a whole word, so
+// that joining adds one to its position straight from the table.
 struct PieceTable {
-  static constexpr std::size_t sizeAt = 3;
   std::array<std::array<char, 4>, 256> entries{};
+  std::array<std::size_t, 256> sizes{};
   constexpr PieceTable() {
     for (std::size_t value = 0; value < 256; ++value) {
       const char character = static_cast<char>(value);
       const bool doubled = listOfVocals.find(character) != std::string_view::npos;
-      entries[value] = {character, 'o', character, static_cast<char>(doubled ? 3 : 1)};
+      entries[value] = {character, 'o', character, '\0'};
+      sizes[value] = doubled ? 3 : 1;
     }
   }
 };
 inline constexpr PieceTable pieceTable{};
 
-constexpr const std::array<char, 4>& entryFor(char character) {
-  return pieceTable.entries[static_cast<unsigned char>(character)];
-}
+constexpr std::size_t indexOf(char character) { return static_cast<unsigned char>(character); }
 }  // namespace detail
 
 // What one character becomes: itself, or itself, 'o' and itself again. A view
 // into a table that lives as long as the program.
 constexpr std::string_view match(char character) {
-  const std::array<char, 4>& entry = detail::entryFor(character);
-  return {entry.data(), static_cast<std::size_t>(entry[detail::PieceTable::sizeAt])};
+  const std::size_t index = detail::indexOf(character);
+  return {detail::pieceTable.entries[index].data(), detail::pieceTable.sizes[index]};
 }
 
 // The pieces of a line, one per character, in order, looked up as the line

@@ -268,6 +268,37 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteMeetingCtrlC{"PartlyWritten", {120, 0}}),
     testing::CaseName());
 
+// Ctrl-C while a held line is made, with no buffer to write before its end:
+// the line is held whole, ending included, and the next line input takes the
+// interruption before it hands out a line.
+TEST(Output, AnInterruptionDuringALineThatWritesNothingIsTakenAtTheNextLineInput) {
+  class InterruptedWhileMade final : public TextSource {
+   public:
+    explicit InterruptedWhileMade(FakeDescriptors& fake) : fake_(fake) {}
+    std::size_t copyTo(char* out, std::size_t room) override {
+      fake_.requestInterruption();
+      if (made_ || room < 3) return 0;
+      made_ = true;
+      std::memcpy(out, "xyz", 3);
+      return 3;
+    }
+
+   private:
+    FakeDescriptors& fake_;
+    bool made_ = false;
+  };
+  FakeDescriptors fake;
+  fake.deliver("next\n");
+  StandardStreams streams(fake);
+  InterruptedWhileMade text(fake);
+  streams.output().writeLine(label, text);
+  streams.output().writeLine({});
+  EXPECT_TRUE(fake.calls.empty()) << "nothing written, nothing read yet";
+  EXPECT_THROW(streams.input().readLine(), Interrupted);
+  streams.output().flush();
+  EXPECT_EQ(fake.written(1), std::string(label) + "xyz\n\n");
+}
+
 TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
   FakeDescriptors fake;
   const std::string line(std::size_t{64} * 1024, 'l');

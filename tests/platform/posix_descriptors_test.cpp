@@ -55,6 +55,29 @@ TEST_F(TextMode, LineFeedsLeaveAsCarriageReturnLineFeedInOneWrite) {
   EXPECT_EQ(drainOutput(), "one\r\ntwo\r\n\r\n");
 }
 
+// One or two line feeds at every pair of offsets in texts of up to 72 bytes
+// (the conversion looks at 32 at a time), among bytes one bit away from a
+// line feed: each leaves as 13 10, and nothing else changes.
+TEST_F(TextMode, EveryLineFeedLeavesAsAPairWhereverItStands) {
+  const std::string neighbours("\x0b\x08\x8a\x0e\x02\x1a\x2a\x4a\x00\r", 10);
+  for (std::size_t length = 1; length <= 72; ++length) {
+    for (std::size_t first = 0; first < length; ++first) {
+      for (std::size_t second = first; second < length; ++second) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += neighbours[(i + length) % neighbours.size()];
+        text[first] = '\n';
+        text[second] = '\n';
+        std::string converted;
+        for (char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        const IoResult result = descriptors_->write(1, text.data(), text.size());
+        ASSERT_EQ(result.count, text.size());
+        ASSERT_EQ(drainOutput(), converted) << "line feeds at " << first << " and " << second
+                                            << " of " << length;
+      }
+    }
+  }
+}
+
 TEST_F(TextMode, IncomingPairsBecomeLineFeedsAndLoneCarriageReturnsStay) {
   feed("a\r\nb\rc\r\r\n");
   EXPECT_EQ(readOnce(), "a\nb\rc\r\n");

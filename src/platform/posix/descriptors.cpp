@@ -5,8 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace xox::platform {
@@ -30,10 +36,42 @@ std::size_t collapseLineEnds(char* bytes, std::size_t length) {
 // bytes fits, since a source byte becomes at most two.
 constexpr std::size_t convertedCapacity = 4096;
 
+// A few bytes copied and looked into together, a chunk at a time: text has
+// a line feed every few dozen bytes, so a call to memchr and one to memcpy
+// for each run between them cost more than the bytes they look at. Each
+// returns the offset of the first line feed among the chunk's bytes, or the
+// chunk's size when there is none.
+#if defined(__SSE2__)
+// Two 16-byte registers, looked into with one test for both.
+constexpr std::size_t chunkSize = 32;
+
+std::size_t copyChunk(const char* from, char* to) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  const __m128i lowMarks = _mm_cmpeq_epi8(low, lineFeeds);
+  const __m128i highMarks = _mm_cmpeq_epi8(high, lineFeeds);
+  if (_mm_movemask_epi8(_mm_or_si128(lowMarks, highMarks)) == 0) return chunkSize;
+  const auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(lowMarks)) |
+                     static_cast<std::uint32_t>(_mm_movemask_epi8(highMarks)) << 16;
+  return static_cast<std::size_t>(std::countr_zero(marks));
+}
+#else
+// Elsewhere byte by byte: the chunk is a single byte.
+constexpr std::size_t chunkSize = 1;
+
+std::size_t copyChunk(const char* from, char* to) {
+  *to = *from;
+  return *from == '\n' ? 0 : 1;
+}
+#endif
+
 // Writes `bytes` to `converted` with every 10 as 13 10, except a first 10
-// whose 13 has already gone out; returns the new length. Copies the runs
-// between line feeds whole, which on text is far quicker than looking at
-// every byte in turn.
+// whose 13 has already gone out; returns the new length. One pass, a chunk
+// at a time: each chunk is stored whole, and where it holds a line feed the
+// output goes on from that line feed, so the bytes after it are stored again.
 std::size_t expandLineEnds(const char* bytes, std::size_t length, bool firstCarriageReturnSent,
                            char* converted) {
   const char* from = bytes;
@@ -42,17 +80,23 @@ std::size_t expandLineEnds(const char* bytes, std::size_t length, bool firstCarr
   if (firstCarriageReturnSent) {
     *to++ = *from++;
   }
-  for (;;) {
-    const auto* lineFeed =
-        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
-    const char* runEnd = lineFeed != nullptr ? lineFeed : end;
-    std::memcpy(to, from, static_cast<std::size_t>(runEnd - from));
-    to += runEnd - from;
-    if (lineFeed == nullptr) return static_cast<std::size_t>(to - converted);
-    *to++ = '\r';
-    *to++ = '\n';
-    from = lineFeed + 1;
+  // A chunk stored at `to` stays within the converted length, which is at
+  // least what is already converted plus one byte per source byte left.
+  while (static_cast<std::size_t>(end - from) >= chunkSize) {
+    const std::size_t run = copyChunk(from, to);
+    to += run;
+    from += run;
+    if (run < chunkSize) {
+      *to++ = '\r';
+      *to++ = '\n';
+      ++from;
+    }
   }
+  for (; from < end; ++from) {
+    if (*from == '\n') *to++ = '\r';
+    *to++ = *from;
+  }
+  return static_cast<std::size_t>(to - converted);
 }
 
 // How far `sent` converted bytes reach in the source: the source bytes whose
@@ -137,14 +181,10 @@ IoResult PosixDescriptors::write(int descriptor, const char* bytes, std::size_t 
   bool& owed = lineFeedOwed_.at(slot(descriptor));
   const bool firstCarriageReturnSent = owed && size > 0 && bytes[0] == '\n';
   const std::size_t taken = std::min(size, convertedCapacity / 2);
-  // Text without line feeds goes out as it is, without a copy.
-  const char* out = bytes;
-  std::size_t length = taken;
-  char converted[convertedCapacity];
-  if (firstCarriageReturnSent || std::memchr(bytes, '\n', taken) != nullptr) {
-    length = expandLineEnds(bytes, taken, firstCarriageReturnSent, converted);
-    out = converted;
-  }
+  // Converted always: on text, looking for a line feed first costs about
+  // as much as the copy it could save.
+  char out[convertedCapacity];
+  const std::size_t length = expandLineEnds(bytes, taken, firstCarriageReturnSent, out);
   // Whether a lone 13 is out is kept up to date after every call, so a
   // failure leaves it right.
   owed = firstCarriageReturnSent;
