@@ -86,7 +86,7 @@ TEST(Translation, PartsStayInsideTheirRoomAndJoinToTheWhole) {
   constexpr char guard = '\xa5';  // in none of the lines below
   constexpr std::size_t guardSize = 8;
   const std::vector<Line> lines = {"Hello, bob! xyz\x80 WoW", Line(100, 's'),
-                                   "a" + Line(99, 'k'), Line(40, 'e')};
+                                   Line(1, 'a') + Line(99, 'k'), Line(40, 'e')};
   std::vector<std::size_t> rooms;
   for (std::size_t room = 1; room <= 40; ++room) rooms.push_back(room);
   rooms.insert(rooms.end(), {255, 256, 511, 512, 513, 4096});
