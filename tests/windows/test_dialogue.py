@@ -39,7 +39,6 @@ class EndOfInput(unittest.TestCase):
             with self.subTest(name):
                 self.assert_ended_by_input(run(input=stdin), expected)
 
-    # A file is read on the dialogue's own thread, a pipe on a reader thread.
     def test_input_from_a_file(self):
         for name, stdin, expected in CASES:
             with self.subTest(name), tempfile.TemporaryFile() as input_file:
