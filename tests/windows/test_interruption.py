@@ -60,10 +60,7 @@ class CtrlC(unittest.TestCase):
 
                 status, took = self.end(program, press)
                 program.stdin.close()
-                self.assertEqual(status, INTERRUPTED)
-                self.assertLess(took, PROMPTLY)
-                errors.seek(0)
-                self.assertEqual(errors.read(), b"")
+                self.assert_interrupted_promptly(status, took, errors)
                 output.seek(0)
                 self.assertEqual(output.read(), cycle(LONG_TRANSLATION) + PROMPT)
 
@@ -87,10 +84,7 @@ class CtrlC(unittest.TestCase):
 
             status, took = self.end(program, press_then_resume)
             program.stdout.close()
-            self.assertEqual(status, INTERRUPTED)
-            self.assertLess(took, PROMPTLY)
-            errors.seek(0)
-            self.assertEqual(errors.read(), b"")
+            self.assert_interrupted_promptly(status, took, errors)
         # Held output is written out: the run stops where the key found it,
         # after what filled the pipe and well before the input's end.
         whole_run = cycle(b"HoHelollolo") * lines + PROMPT
@@ -98,6 +92,14 @@ class CtrlC(unittest.TestCase):
         self.assertGreater(len(written[0]), 4096)
         self.assertLess(len(written[0]), len(whole_run))
         self.assertEqual(written[0], whole_run[: len(written[0])])
+
+    def assert_interrupted_promptly(self, status, took, errors):
+        """The run ended with the interrupted status within the bound, and
+        wrote nothing to standard error."""
+        self.assertEqual(status, INTERRUPTED)
+        self.assertLess(took, PROMPTLY)
+        errors.seek(0)
+        self.assertEqual(errors.read(), b"")
 
     @staticmethod
     def end(program, act):
