@@ -18,8 +18,7 @@ void writeDiagnosticLine(platform::Descriptors& descriptors, std::string_view pr
     writeAll(descriptors, platform::standardError, gathered, OnInterruption::carryOn);
     length = 0;
   };
-  for (std::string_view text : {programName, std::string_view(": "), message,
-                                std::string_view("\n")}) {
+  auto gather = [&](std::string_view text) {
     while (!text.empty()) {
       if (length == sizeof line) sendGathered();
       const std::size_t taken = std::min(sizeof line - length, text.size());
@@ -27,6 +26,18 @@ void writeDiagnosticLine(platform::Descriptors& descriptors, std::string_view pr
       length += taken;
       text.remove_prefix(taken);
     }
+  };
+  // Every line feed leaves as a line end, as text mode has it, also one
+  // inside the program's name.
+  const std::string_view lineEnd = descriptors.lineEnd();
+  for (std::string_view text : {programName, std::string_view(": "), message,
+                                std::string_view("\n")}) {
+    for (std::size_t lineFeed; (lineFeed = text.find('\n')) != std::string_view::npos;) {
+      gather(text.substr(0, lineFeed));
+      gather(lineEnd);
+      text.remove_prefix(lineFeed + 1);
+    }
+    gather(text);
   }
   sendGathered();
 }

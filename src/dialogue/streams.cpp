@@ -104,7 +104,15 @@ bool InputStream::refill() {
 
 OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
                            std::string_view name, BufferMode mode)
-    : descriptors_(descriptors), descriptor_(descriptor), name_(name), mode_(mode) {}
+    : descriptors_(descriptors),
+      descriptor_(descriptor),
+      name_(name),
+      mode_(mode),
+      lineEndSize_(descriptors.lineEnd().size()),
+      limit_(buffer_.data() + capacity()) {
+  const std::string_view lineEnd = descriptors.lineEnd();
+  std::copy(lineEnd.begin(), lineEnd.end(), lineEnd_.begin());
+}
 
 void OutputStream::writeLine(std::string_view head, TextSource& rest) {
   put(head, operationName::textOutput);
@@ -121,26 +129,33 @@ void OutputStream::putAndWrite(std::string_view text, std::string_view operation
 
 void OutputStream::put(TextSource& text, std::string_view operation) {
   for (;;) {
-    const std::size_t room = capacity() - writePosition_;
-    const std::size_t copied = text.copyTo(buffer_.data() + writePosition_, room);
-    writePosition_ += copied;
-    if (writePosition_ == capacity()) writeOutHeldOrRaise(operation);
-    if (copied < room) return;
+    const std::size_t roomBefore = room();
+    const std::size_t copied = text.copyTo(end_, roomBefore);
+    end_ += copied;
+    if (end_ == limit_) writeOutHeldOrRaise(operation);
+    if (copied < roomBefore) return;
   }
 }
 
-void OutputStream::putCharacter(char character) {
-  put(std::string_view(&character, 1), operationName::characterOutput);
-  if (mode_ == BufferMode::line && character == '\n') {
+void OutputStream::putLineEnd() {
+  // Only a buffer that a failed write left full has no room for it.
+  if (end_ == limit_) writeOutHeldOrRaise(operationName::characterOutput);
+  std::memcpy(end_, lineEnd_.data(), lineEndSize_);
+  end_ += lineEndSize_;
+  limit_ += lineEndSize_ - 1;
+  if (mode_ == BufferMode::line || end_ == limit_) {
     writeOutHeldOrRaise(operationName::characterOutput);
   }
 }
 
 int OutputStream::writeOutHeld(OnInterruption onInterruption) noexcept {
-  std::string_view held(buffer_.data() + readPosition_, writePosition_ - readPosition_);
+  std::string_view held(start_, static_cast<std::size_t>(end_ - start_));
   const int error = writeAll(descriptors_, descriptor_, held, onInterruption);
-  readPosition_ = writePosition_ - held.size();
-  if (held.empty()) readPosition_ = writePosition_ = 0;
+  start_ = end_ - held.size();
+  if (held.empty()) {
+    start_ = end_ = buffer_.data();
+    limit_ = buffer_.data() + capacity();
+  }
   return error;
 }
 

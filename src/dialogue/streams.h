@@ -74,10 +74,17 @@ class InputStream {
   std::size_t writePosition_ = 0;
 };
 
+// Held output is kept as it will leave: each line end in the form the
+// descriptors take (platform::Descriptors::lineEnd), so that a buffer goes
+// out as it is. A buffer holds 512 characters, a line end counting as one
+// however many bytes it takes.
 class OutputStream {
  public:
   OutputStream(platform::Descriptors& descriptors, int descriptor, std::string_view name,
                BufferMode mode);
+  // Its positions point into its own buffer.
+  OutputStream(const OutputStream&) = delete;
+  OutputStream& operator=(const OutputStream&) = delete;
 
   // Text output of the pieces, one after another, then the line terminator as
   // a character output of its own. An interruption takes effect at the next
@@ -96,32 +103,41 @@ class OutputStream {
   void flush() noexcept;
 
  private:
+  // Characters the buffer takes before it is written: an unbuffered stream
+  // sends every one on its own.
+  std::size_t capacity() const { return mode_ == BufferMode::none ? 1 : streamBufferSize; }
+  // Room left, in characters: the bytes up to the limit, which each line end
+  // held moves on by its bytes beyond the first.
+  std::size_t room() const { return static_cast<std::size_t>(limit_ - end_); }
+
   // Inline, as every line passes here: a text that leaves room after it is
   // only held; a full buffer, or an unbuffered stream, takes the way that
   // writes.
   void put(std::string_view text, std::string_view operation) {
-    if (text.size() < capacity() - writePosition_) {
-      if (!text.empty()) std::memcpy(buffer_.data() + writePosition_, text.data(), text.size());
-      writePosition_ += text.size();
+    if (text.size() < room()) {
+      if (!text.empty()) std::memcpy(end_, text.data(), text.size());
+      end_ += text.size();
       return;
     }
     putAndWrite(text, operation);
   }
   void putAndWrite(std::string_view text, std::string_view operation);
   void put(TextSource& text, std::string_view operation);
-  void putCharacter(char character);
   // The line terminator, as a character output of its own. Held like any
-  // other byte while it leaves room after it; the interruption is looked at
-  // where a buffer is written, and at the next line input.
+  // other character while it leaves room after it; the interruption is
+  // looked at where a buffer is written, and at the next line input.
   void endLine() {
-    if (mode_ == BufferMode::block && writePosition_ + 1 < buffer_.size()) {
-      buffer_[writePosition_++] = '\n';
+    if (mode_ == BufferMode::block && room() > 1) {
+      // Both bytes are stored, the second of a one-byte line end to be
+      // overwritten: one fixed move instead of one of either size.
+      std::memcpy(end_, lineEnd_.data(), lineEnd_.size());
+      end_ += lineEndSize_;
+      limit_ += lineEndSize_ - 1;
       return;
     }
-    putCharacter('\n');
+    putLineEnd();
   }
-  // An unbuffered stream sends every byte on its own.
-  std::size_t capacity() const { return mode_ == BufferMode::none ? 1 : buffer_.size(); }
+  void putLineEnd();
   // Writes out the held bytes; returns the runtime's error number, or 0.
   // What could not be written stays held.
   int writeOutHeld(OnInterruption onInterruption) noexcept;
@@ -135,9 +151,13 @@ class OutputStream {
   int descriptor_;
   std::string_view name_;
   BufferMode mode_;
-  std::array<char, streamBufferSize> buffer_;
-  std::size_t readPosition_ = 0;
-  std::size_t writePosition_ = 0;
+  std::array<char, 2> lineEnd_{};
+  std::size_t lineEndSize_;
+  // Room for a buffer of line ends of two bytes each.
+  std::array<char, 2 * streamBufferSize> buffer_;
+  char* start_ = buffer_.data();  // the first byte held, not yet written
+  char* end_ = buffer_.data();    // where the next byte goes
+  char* limit_;                   // where the held characters fill the buffer
 };
 
 // The three standard streams, each made at its first use and kept until the

@@ -6,6 +6,7 @@
 // exceptions is the streams' job, not the platform's.
 
 #include <cstddef>
+#include <string_view>
 
 namespace xox::platform {
 
@@ -23,9 +24,11 @@ struct IoResult {
   bool failed() const { return error != 0; }
 };
 
-// Descriptor calls in the runtime's text mode: a line feed written leaves as
-// 13 10, and 13 10 read arrives as a line feed. Counts are of the bytes before
-// that conversion. The streams take this interface so tests can replace it.
+// Descriptor calls in the runtime's text mode: 13 10 read arrives as a line
+// feed, and a line end leaves as 13 10. Writers hand a line end over in the
+// form lineEnd() gives, so that the bytes they hold are the bytes that leave
+// wherever the backend can make them so. Counts are of the bytes handed over.
+// The streams take this interface so tests can replace it.
 //
 // The descriptors also own the interruption: Ctrl-C or Ctrl-Break asks the
 // dialogue to stop, and only a read or a write can keep it from noticing.
@@ -43,6 +46,11 @@ class Descriptors {
   // One write; may write fewer bytes than asked, or fail with EINTR when an
   // interruption cuts it short. Bytes not counted can be written again.
   virtual IoResult write(int descriptor, const char* bytes, std::size_t size) = 0;
+  // A line end as write() takes it: 13 10 itself where nothing below converts
+  // (POSIX), a line feed where the runtime's text mode turns it into 13 10
+  // (Windows). One or two bytes, the last a line feed; the same for the
+  // whole run.
+  virtual std::string_view lineEnd() = 0;
   // Whether the descriptor is a character device (a console, or a device such
   // as the null device): such a stream is line-buffered.
   virtual bool isCharacterDevice(int descriptor) = 0;

@@ -38,6 +38,9 @@ class FakeDescriptors : public platform::Descriptors {
   std::function<platform::IoResult(int descriptor, std::string_view bytes)> onWrite;
 
   bool characterDevice[3] = {false, false, false};
+  // How a line end is handed to write: as on Windows, where the runtime adds
+  // the 13, unless a test asks for POSIX's 13 10.
+  std::string lineEndForm = "\n";
   bool interrupted = false;
   // As on Windows: nothing cuts a read short, and a console handler that
   // comes during one takes the run over. Otherwise, as on POSIX, the read
@@ -46,6 +49,7 @@ class FakeDescriptors : public platform::Descriptors {
 
   platform::IoResult read(int descriptor, char* buffer, std::size_t capacity) override;
   platform::IoResult write(int descriptor, const char* bytes, std::size_t size) override;
+  std::string_view lineEnd() override { return lineEndForm; }
   bool isCharacterDevice(int descriptor) override { return characterDevice[descriptor]; }
   void requestInterruption() override { interrupted = true; }
   bool interruptionRequested() override { return interrupted; }

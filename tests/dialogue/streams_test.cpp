@@ -146,20 +146,31 @@ TEST(LineInput, AReadCutShortByAnInterruptionIsNotEndOfInput) {
 
 // ---- Output ----
 
+// Both forms a line end is handed to the descriptors in: a line feed, which
+// the Windows runtime turns into 13 10, and the 13 10 itself on POSIX.
+const char* const lineEndForms[] = {"\n", "\r\n"};
+
 struct LineWrites {
   std::size_t characters;
-  Sizes writes;
+  Sizes writes;  // counted in characters, a line end as one
 };
 
 class LineModeWrites : public ::testing::TestWithParam<LineWrites> {};
 
+// A buffer holds 512 characters, a line end counting as one whatever its
+// form; the writes carry the line end as the descriptors take it.
 TEST_P(LineModeWrites, ALineReachesTheDescriptorInBufferSizedWritesEndingAtItsTerminator) {
-  FakeDescriptors fake;
-  OutputStream output(fake, 1, "<stdout>", BufferMode::line);
-  const std::string text(GetParam().characters, 'c');
-  output.writeLine({text});
-  EXPECT_EQ(fake.writeSizes(1), GetParam().writes);
-  EXPECT_EQ(fake.written(1), text + "\n");
+  for (const std::string lineEnd : lineEndForms) {
+    FakeDescriptors fake;
+    fake.lineEndForm = lineEnd;
+    OutputStream output(fake, 1, "<stdout>", BufferMode::line);
+    const std::string text(GetParam().characters, 'c');
+    output.writeLine({text});
+    Sizes expected = GetParam().writes;
+    expected.back() += lineEnd.size() - 1;
+    EXPECT_EQ(fake.writeSizes(1), expected) << lineEnd.size();
+    EXPECT_EQ(fake.written(1), text + lineEnd);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LineModeWrites,
@@ -178,23 +189,48 @@ TEST(Output, PiecesOfOneLineLeaveAsOneWrite) {
   EXPECT_EQ(fake.written(1), "Translated: HoHelollolo\n");
 }
 
+// 512 characters leave in one write, with the 13 of each line end among
+// them beside the 512 where the descriptors take 13 10.
 TEST(Output, BlockModeHoldsOutputUntilTheBufferIsFullThenFlushWritesTheRest) {
-  FakeDescriptors fake;
-  OutputStream output(fake, 1, "<stdout>", BufferMode::block);
-  output.flush();
-  EXPECT_TRUE(fake.calls.empty()) << "nothing held, nothing written";
-  std::string expected;
-  for (int i = 0; i < 25; ++i) {  // 25 lines of 20 characters: 500 held
+  for (const std::string lineEnd : lineEndForms) {
+    FakeDescriptors fake;
+    fake.lineEndForm = lineEnd;
+    const std::size_t extra = lineEnd.size() - 1;
+    OutputStream output(fake, 1, "<stdout>", BufferMode::block);
+    output.flush();
+    EXPECT_TRUE(fake.calls.empty()) << "nothing held, nothing written";
+    std::string expected;
+    for (int i = 0; i < 25; ++i) {  // 25 lines of 20 characters: 500 held
+      output.writeLine({"Write your string: "});
+      expected += "Write your string: " + lineEnd;
+    }
+    EXPECT_TRUE(fake.calls.empty());
     output.writeLine({"Write your string: "});
-    expected += "Write your string: \n";
+    expected += "Write your string: " + lineEnd;
+    EXPECT_EQ(fake.writeSizes(1), (Sizes{512 + 25 * extra}));
+    output.flush();
+    EXPECT_EQ(fake.writeSizes(1), (Sizes{512 + 25 * extra, 8 + extra}));
+    EXPECT_EQ(fake.written(1), expected);
   }
-  EXPECT_TRUE(fake.calls.empty());
-  output.writeLine({"Write your string: "});
-  expected += "Write your string: \n";
-  EXPECT_EQ(fake.writeSizes(1), (Sizes{512}));
-  output.flush();
-  EXPECT_EQ(fake.writeSizes(1), (Sizes{512, 8}));
-  EXPECT_EQ(fake.written(1), expected);
+}
+
+// Lines that are all line ends, and one that fills the buffer to its last
+// character with one: the buffer is full at 512 characters and not before.
+TEST(Output, ABufferOfLineEndsIsFullAt512Characters) {
+  for (const std::string lineEnd : lineEndForms) {
+    FakeDescriptors fake;
+    fake.lineEndForm = lineEnd;
+    OutputStream output(fake, 1, "<stdout>", BufferMode::block);
+    for (int i = 0; i < 511; ++i) output.writeLine({});
+    EXPECT_TRUE(fake.calls.empty()) << lineEnd.size();
+    output.writeLine({});
+    EXPECT_EQ(fake.writeSizes(1), (Sizes{512 * lineEnd.size()}));
+    output.writeLine({std::string(509, 'x')});
+    output.writeLine({});
+    EXPECT_EQ(fake.writeSizes(1).size(), 1u) << "511 characters held";
+    output.writeLine({});
+    EXPECT_EQ(fake.writeSizes(1), (Sizes{512 * lineEnd.size(), 509 + 3 * lineEnd.size()}));
+  }
 }
 
 TEST(Output, ShortWritesContinueWithTheRest) {
@@ -207,6 +243,58 @@ TEST(Output, ShortWritesContinueWithTheRest) {
   output.writeLine({text});
   EXPECT_EQ(fake.writeSizes(1), (Sizes{301, 201, 101, 1}));
   EXPECT_EQ(fake.written(1), text + "\n");
+}
+
+// A full buffer of short lines with 13 10 line ends, whose write the
+// descriptor cuts at every offset, then once more a byte later, and whose
+// rest then either goes out or fails: each write is offered exactly what the
+// last left, a cut between a 13 and its 10 included, and after a failure
+// the flush sends exactly the rest.
+TEST(Output, ShortWritesAtEveryOffsetOfABlockLeaveExactlyTheRestHeld) {
+  const std::size_t full = 512 / 3 * 4 + 512 % 3;  // 170 lines and "ab"
+  for (const bool restFails : {false, true}) {
+    for (std::size_t cut = 1; cut + 1 < full; ++cut) {
+      SCOPED_TRACE(::testing::Message() << "cut at " << cut << (restFails ? ", then a failure" : ""));
+      FakeDescriptors fake;
+      fake.lineEndForm = "\r\n";
+      bool refuse = restFails;
+      fake.onWrite = [&](int, std::string_view bytes) {
+        switch (fake.writeSizes(1).size()) {
+          case 0:
+            return platform::IoResult{cut, 0};
+          case 1:
+            return platform::IoResult{1, 0};
+          default:
+            if (refuse) return platform::IoResult{0, ENOSPC};
+            return platform::IoResult{bytes.size(), 0};
+        }
+      };
+      OutputStream output(fake, 1, "<stdout>", BufferMode::block);
+      std::string expected;
+      auto writeLines = [&] {
+        // The failure cuts the last line short before its line end.
+        while (fake.calls.empty()) {
+          expected += "ab";
+          output.writeLine({"ab"});
+          expected += "\r\n";
+        }
+      };
+      if (restFails) {
+        EXPECT_THROW(writeLines(), StreamError);
+        refuse = false;
+        output.flush();
+      } else {
+        writeLines();
+      }
+      const Sizes offered = fake.writeSizes(1);
+      ASSERT_GE(offered.size(), 3u);
+      EXPECT_EQ(offered[0], full);
+      EXPECT_EQ(offered[1], full - cut);
+      EXPECT_EQ(offered[2], full - cut - 1);
+      output.flush();
+      EXPECT_EQ(fake.written(1), expected);
+    }
+  }
 }
 
 TEST(Output, BytesOfAFailedWriteStayHeldForTheNextFlush) {

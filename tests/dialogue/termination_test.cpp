@@ -46,14 +46,21 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramNames,
                                            NameCase{"", ""}, NameCase{"/", "/"},
                                            NameCase{"a/", ""}));
 
+// Every line feed leaves as the descriptors' line end, one inside the
+// program's name or the message too, as text mode has it.
 TEST(DiagnosticLine, LeavesInOneWriteAndWholeWhateverItsLength) {
-  for (const std::size_t nameLength : {std::size_t{3}, std::size_t{5000}}) {
-    FakeDescriptors fake;
-    const std::string name(nameLength, 'n');
-    writeDiagnosticLine(fake, name, "50% of %s\n done");
-    EXPECT_EQ(fake.written(2), name + ": 50% of %s\n done\n");
-    if (nameLength < 1000) {
-      EXPECT_EQ(fake.writeSizes(2).size(), 1u);
+  for (const char* lineEnd : {"\n", "\r\n"}) {
+    for (const std::size_t nameLength : {std::size_t{3}, std::size_t{5000}}) {
+      FakeDescriptors fake;
+      fake.lineEndForm = lineEnd;
+      const std::string name = std::string(nameLength, 'n') + "\nx";
+      writeDiagnosticLine(fake, name, "50% of %s\n done");
+      const std::string end = lineEnd;
+      EXPECT_EQ(fake.written(2),
+                std::string(nameLength, 'n') + end + "x: 50% of %s" + end + " done" + end);
+      if (nameLength < 1000) {
+        EXPECT_EQ(fake.writeSizes(2).size(), 1u);
+      }
     }
   }
 }

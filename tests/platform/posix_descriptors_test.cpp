@@ -8,9 +8,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "dialogue/stream_error.h"
+#include "dialogue/streams.h"
 
 namespace xox::platform {
 namespace {
@@ -48,34 +52,14 @@ class TextMode : public ::testing::Test {
   std::optional<PosixDescriptors> descriptors_;
 };
 
-TEST_F(TextMode, LineFeedsLeaveAsCarriageReturnLineFeedInOneWrite) {
-  const std::string text = "one\ntwo\n\n";
+// Nothing below converts on the way out: a line end is handed over as the
+// 13 10 it leaves as, and every byte written leaves as it is.
+TEST_F(TextMode, WritesSendTheirBytesAsTheyAreAndTakeALineEndAs13_10) {
+  EXPECT_EQ(descriptors_->lineEnd(), "\r\n");
+  const std::string text("one\r\ntwo\n\r\x1a\0", 13);
   const IoResult result = descriptors_->write(1, text.data(), text.size());
-  EXPECT_EQ(result.count, text.size()) << "counted before conversion";
-  EXPECT_EQ(drainOutput(), "one\r\ntwo\r\n\r\n");
-}
-
-// One or two line feeds at every pair of offsets in texts of up to 72 bytes
-// (the conversion looks at 32 at a time), among bytes one bit away from a
-// line feed: each leaves as 13 10, and nothing else changes.
-TEST_F(TextMode, EveryLineFeedLeavesAsAPairWhereverItStands) {
-  const std::string neighbours("\x0b\x08\x8a\x0e\x02\x1a\x2a\x4a\x00\r", 10);
-  for (std::size_t length = 1; length <= 72; ++length) {
-    for (std::size_t first = 0; first < length; ++first) {
-      for (std::size_t second = first; second < length; ++second) {
-        std::string text;
-        for (std::size_t i = 0; i < length; ++i) text += neighbours[(i + length) % neighbours.size()];
-        text[first] = '\n';
-        text[second] = '\n';
-        std::string converted;
-        for (char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        const IoResult result = descriptors_->write(1, text.data(), text.size());
-        ASSERT_EQ(result.count, text.size());
-        ASSERT_EQ(drainOutput(), converted) << "line feeds at " << first << " and " << second
-                                            << " of " << length;
-      }
-    }
-  }
+  EXPECT_EQ(result.count, text.size());
+  EXPECT_EQ(drainOutput(), text);
 }
 
 TEST_F(TextMode, IncomingPairsBecomeLineFeedsAndLoneCarriageReturnsStay) {
@@ -110,20 +94,6 @@ TEST_F(TextMode, AHeldCarriageReturnLeavesRoomInTheNextRead) {
   EXPECT_EQ(next, "\r" + std::string(511, 'b'));
 }
 
-// Writes all of `text` through the backend as the streams do: whatever was
-// not counted is offered again, and a write that counts nothing is a failure,
-// since offering the same bytes again could go on for ever. Returns the first
-// error, or 0.
-int writeThrough(PosixDescriptors& descriptors, std::string_view& text) {
-  while (!text.empty()) {
-    const IoResult result = descriptors.write(1, text.data(), text.size());
-    if (result.failed()) return result.error;
-    if (result.count == 0) return ENOSPC;
-    text.remove_prefix(result.count);
-  }
-  return 0;
-}
-
 std::string contentsOf(std::FILE* file) {
   std::string contents;
   std::rewind(file);
@@ -131,39 +101,42 @@ std::string contentsOf(std::FILE* file) {
   return contents;
 }
 
-// A file size limit placed at every offset of the converted text: each write
-// stops short there, then fails with EFBIG. Once the limit is lifted, the
-// rest goes out: no byte may be lost, none sent twice, and the error must be
-// the real one. A text that begins with a line feed, cut after its 13, has
-// nothing whole to count at first.
-TEST(TextModeWrites, ShortWritesAtEveryOffsetLoseNothingAndDoubleNothing) {
-  struct Case {
-    std::string text;
-    std::string converted;
-  };
+// Standard output into a file with a size limit at every offset of what the
+// lines leave as: the write that meets the limit stops short there, the next
+// fails with EFBIG, and the failure is reported. Once the limit is lifted,
+// the flush sends what is still held: no byte is lost and none is sent twice,
+// also when the limit falls between the 13 and the 10 of a line end.
+TEST(StandardOutputIntoAFile, ALimitAnywhereLosesNothingAndDoublesNothing) {
+  const std::vector<std::string> lines = {"ab", "", "cd", "e"};
+  const std::string leaves = "ab\r\n\r\ncd\r\ne\r\n";
   rlimit original{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
   const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  for (const auto& [text, converted] : {Case{"ab\n\ncd\ne\n", "ab\r\n\r\ncd\r\ne\r\n"},
-                                        Case{"\nab\n\n", "\r\nab\r\n\r\n"}}) {
-    for (std::size_t limit = 0; limit < converted.size(); ++limit) {
-      SCOPED_TRACE(::testing::Message()
-                   << "limit " << limit << " in " << ::testing::PrintToString(text));
-      std::FILE* file = std::tmpfile();
-      ASSERT_NE(file, nullptr);
-      PosixDescriptors descriptors({0, ::fileno(file), 2});
-      rlimit limited = original;
-      limited.rlim_cur = limit;
-      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-      std::string_view rest = text;
-      const int error = writeThrough(descriptors, rest);
-      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &original), 0);
-      EXPECT_EQ(error, EFBIG);
-      EXPECT_EQ(contentsOf(file), converted.substr(0, limit));
-      EXPECT_EQ(writeThrough(descriptors, rest), 0);
-      EXPECT_EQ(contentsOf(file), converted);
-      std::fclose(file);
+  for (std::size_t limit = 0; limit < leaves.size(); ++limit) {
+    SCOPED_TRACE(::testing::Message() << "limit " << limit);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    PosixDescriptors descriptors({0, ::fileno(file), 2});
+    OutputStream output(descriptors, standardOutput, "<stdout>", BufferMode::line);
+    rlimit limited = original;
+    limited.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::size_t written = 0;
+    std::optional<StreamError> failure;
+    try {
+      for (; written < lines.size(); ++written) output.writeLine({lines[written]});
+    } catch (const StreamError& error) {
+      failure = error;
     }
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &original), 0);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->message(), "<stdout>: hPutChar: permission denied (" +
+                                      std::string(std::strerror(EFBIG)) + ")");
+    EXPECT_EQ(contentsOf(file), leaves.substr(0, limit));
+    output.flush();
+    for (++written; written < lines.size(); ++written) output.writeLine({lines[written]});
+    EXPECT_EQ(contentsOf(file), leaves);
+    std::fclose(file);
   }
   ::signal(SIGXFSZ, previousHandler);
 }

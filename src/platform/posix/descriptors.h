@@ -1,7 +1,8 @@
 #pragma once
 
 // Descriptor calls on POSIX, standing in for the Windows runtime's text mode:
-// a line feed written leaves as 13 10, and 13 10 read arrives as a line feed.
+// 13 10 read arrives as a line feed, and a line end is handed to write() as
+// the 13 10 it leaves as, so that writes send what they are given.
 
 #include <array>
 #include <atomic>
@@ -21,6 +22,7 @@ class PosixDescriptors final : public Descriptors {
 
   IoResult read(int descriptor, char* buffer, std::size_t capacity) override;
   IoResult write(int descriptor, const char* bytes, std::size_t size) override;
+  std::string_view lineEnd() override { return "\r\n"; }
   bool isCharacterDevice(int descriptor) override;
   // Async-signal-safe: an atomic store and a dup2 call.
   void requestInterruption() override;
@@ -33,9 +35,6 @@ class PosixDescriptors final : public Descriptors {
   // A 13 that ended a read: whether it pairs with a 10 shows only in the next
   // read, and waiting for one more byte could block on a console or a pipe.
   std::array<bool, 3> carriageReturnHeld_{};
-  // The 13 of a line end went out and its 10 did not: the write that resends
-  // that line feed sends the 10 alone, so the 13 never leaves twice.
-  std::array<bool, 3> lineFeedOwed_{};
 
   std::atomic<bool> interruption_{false};
   // The read end of a pipe whose write end is already closed. An

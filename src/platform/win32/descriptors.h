@@ -27,6 +27,8 @@ class Win32Descriptors final : public Descriptors {
 
   IoResult read(int descriptor, char* buffer, std::size_t capacity) override;
   IoResult write(int descriptor, const char* bytes, std::size_t size) override;
+  // The runtime's text mode adds the 13.
+  std::string_view lineEnd() override { return "\n"; }
   bool isCharacterDevice(int descriptor) override;
   // Safe from a console handler's thread: an atomic store and SetEvent.
   void requestInterruption() override;
