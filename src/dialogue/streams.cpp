@@ -114,12 +114,6 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
   std::copy(lineEnd.begin(), lineEnd.end(), lineEnd_.begin());
 }
 
-void OutputStream::writeLine(std::string_view head, TextSource& rest) {
-  put(head, operationName::textOutput);
-  put(rest, operationName::textOutput);
-  endLine();
-}
-
 void OutputStream::flush() noexcept { writeOutHeld(OnInterruption::carryOn); }
 
 void OutputStream::putAndWrite(std::string_view text, std::string_view operation) {

@@ -95,7 +95,11 @@ class OutputStream {
     endLine();
   }
   // The same for a line whose text ends in one made as it is written.
-  void writeLine(std::string_view head, TextSource& rest);
+  void writeLine(std::string_view head, TextSource& rest) {
+    put(head, operationName::textOutput);
+    put(rest, operationName::textOutput);
+    endLine();
+  }
   // Writes out whatever is held, to the end: the flush that ends a run, which
   // further interruptions do not cut short. A refusal is ignored, as the run
   // already has its outcome, and what could not be written stays held.

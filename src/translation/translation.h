@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "translation/kernels.h"
+
 namespace xox {
 
 // A line without its terminator; one char is one byte, compared by value.
@@ -87,7 +89,11 @@ inline LinePieces recursion(std::string_view line) { return LinePieces(line); }
 // them.
 class JoinedPieces {
  public:
-  explicit JoinedPieces(const LinePieces& pieces) : line_(pieces.line()) {}
+  // The bulk of the line goes through `kernel`, the rest through the table
+  // walk; every kernel gives the same bytes.
+  explicit JoinedPieces(const LinePieces& pieces,
+                        detail::BulkTranslator kernel = detail::fastestKernel())
+      : line_(pieces.line()), kernel_(kernel) {}
 
   // Copies the next bytes of the result to `out`, as many as `room` allows,
   // and returns how many. A piece that does not fit whole is cut, and the
@@ -96,6 +102,7 @@ class JoinedPieces {
 
  private:
   std::string_view line_;  // the characters whose pieces are still to come
+  detail::BulkTranslator kernel_;
   // The rest of a piece cut at the end of the last part.
   const char* cut_ = nullptr;
   const char* cutEnd_ = nullptr;

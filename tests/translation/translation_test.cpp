@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "translation/kernels.h"
 
 #include "translation/whole_translation.h"
 
@@ -111,6 +116,130 @@ TEST(Translation, PartsStayInsideTheirRoomAndJoinToTheWhole) {
       }
       EXPECT_EQ(joined, expected) << "rooms of " << room;
       EXPECT_EQ(translation.copyTo(buffer.data() + guardSize, room), 0u) << "nothing after the end";
+    }
+  }
+}
+
+// ---- The kernels beside the table walk ----
+
+// The translation piece by piece, straight from match: what every kernel
+// must give.
+std::string reference(std::string_view line) {
+  std::string translated;
+  for (const char character : line) translated += match(character);
+  return translated;
+}
+
+// `line`'s translation through `kernel`, handed out in parts of `room` bytes
+// to a place `offset` bytes into a buffer with guard bytes around the room;
+// fails the test on any byte written outside the room.
+std::string partsThrough(const detail::Kernel& kernel, std::string_view line, std::size_t room,
+                         std::size_t offset = 0) {
+  constexpr char guard = '\xa5';
+  constexpr std::size_t guardSize = 8;
+  JoinedPieces translation(recursion(line), kernel.translate);
+  std::string buffer(guardSize + offset + room + guardSize, guard);
+  char* const out = buffer.data() + guardSize + offset;
+  std::string joined;
+  for (;;) {
+    const std::size_t copied = translation.copyTo(out, room);
+    EXPECT_LE(copied, room);
+    const bool outsideUntouched =
+        buffer.find_first_not_of(guard) >= guardSize &&
+        buffer.find_first_not_of(guard, guardSize + offset + room) == std::string::npos;
+    EXPECT_TRUE(outsideUntouched) << kernel.name << ", room " << room;
+    if (!outsideUntouched) return joined;
+    joined.append(out, copied);
+    std::fill(out, out + room, guard);
+    if (copied < room) return joined;
+  }
+}
+
+// Lines for the kernels: every byte value, runs of consonants that triple,
+// and random lines of every length up to a few groups, from a fixed seed.
+std::vector<std::string> kernelLines() {
+  std::vector<std::string> lines;
+  std::string everyByte;
+  for (int value = 0; value < 256; ++value) everyByte += static_cast<char>(value);
+  lines.push_back(everyByte);
+  lines.emplace_back(everyByte.rbegin(), everyByte.rend());
+  lines.emplace_back(200, 'k');
+  std::mt19937 random(2026);
+  const std::string letters = "bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZWaeiouyAEIOUY@[`{ \n\0";
+  for (std::size_t length = 0; length <= 130; ++length) {
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) {
+      // Half the characters letters and their neighbours, half any byte.
+      line += random() % 2 == 0 ? letters[random() % letters.size()]
+                                : static_cast<char>(random() % 256);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(Kernels, TheFastOnesRunHereAndTakeTheBulkOfALine) {
+  const auto kernels = detail::runnableKernels();
+  ASSERT_FALSE(kernels.empty());
+  EXPECT_EQ(kernels.front().translate, detail::tableWalkOnly) << "the reference comes first";
+  EXPECT_EQ(detail::fastestKernel(), kernels.back().translate);
+  const std::string line(100, 'b');
+  std::string out(400, '\0');
+  for (const detail::Kernel& kernel : kernels.subspan(1)) {
+    const detail::Bulk bulk = kernel.translate(line, out.data(), out.size());
+    EXPECT_GE(bulk.taken, 64u) << kernel.name;
+    EXPECT_EQ(bulk.made, 3 * bulk.taken) << kernel.name;
+    EXPECT_EQ(out.substr(0, bulk.made), reference(line.substr(0, bulk.taken))) << kernel.name;
+  }
+  RecordProperty("kernels", static_cast<int>(kernels.size()));
+}
+
+// Every room from nothing to more than the whole translation: each kernel's
+// parts are the table walk's, and stay inside their room.
+TEST(Kernels, AgreeWithTheTableWalkInRoomsOfEverySize) {
+  for (const detail::Kernel& kernel : detail::runnableKernels()) {
+    for (const std::string& line : kernelLines()) {
+      const std::string expected = reference(line);
+      JoinedPieces empty(recursion(line), kernel.translate);
+      char untouched = 'u';
+      ASSERT_EQ(empty.copyTo(&untouched, 0), 0u);
+      ASSERT_EQ(untouched, 'u');
+      for (std::size_t room = 1; room <= expected.size() + 64; ++room) {
+        ASSERT_EQ(partsThrough(kernel, line, room), expected)
+            << kernel.name << ", room " << room << ", line of " << line.size();
+      }
+    }
+  }
+}
+
+// Lines and rooms at every alignment a vector load or store can meet.
+TEST(Kernels, AgreeWithTheTableWalkAtEveryAlignment) {
+  const std::vector<std::string> lines = kernelLines();
+  for (const detail::Kernel& kernel : detail::runnableKernels()) {
+    for (std::size_t shift = 0; shift < 64; ++shift) {
+      const std::string& line = lines[shift % 3];  // the long ones
+      const std::string shifted = std::string(shift, '.') + line;
+      const std::string_view view = std::string_view(shifted).substr(shift);
+      for (const std::size_t room : {std::size_t{57}, std::size_t{105}, std::size_t{512}}) {
+        ASSERT_EQ(partsThrough(kernel, view, room, shift), reference(line))
+            << kernel.name << ", shifted by " << shift << ", room " << room;
+      }
+    }
+  }
+}
+
+// A view may be of any length: no size arithmetic may wrap, which would take
+// a line three times longer than the room for one that fits and write all of
+// it. Only the characters whose pieces fit the room may be read.
+TEST(Kernels, AViewLongerThanAThirdOfTheAddressSpaceFillsTheRoomOnly) {
+  const std::string line = "Hello, world! " + std::string(50, 'x');
+  const std::string_view huge(line.data(), std::numeric_limits<std::size_t>::max() / 3 + 1);
+  for (const detail::Kernel& kernel : detail::runnableKernels()) {
+    for (const std::size_t room : {std::size_t{1}, std::size_t{40}, std::size_t{100}}) {
+      JoinedPieces translation(recursion(huge), kernel.translate);
+      std::string out(room, '\0');
+      ASSERT_EQ(translation.copyTo(out.data(), room), room) << kernel.name;
+      EXPECT_EQ(out, reference(line).substr(0, room)) << kernel.name;
     }
   }
 }

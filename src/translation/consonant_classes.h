@@ -1,0 +1,78 @@
+#pragma once
+
+// The consonants as two 16-entry tables, one indexed by a byte's low four
+// bits and one by its high four, whose entries share a bit exactly when the
+// byte is in listOfVocals: a vector kernel looks up sixteen bytes at once in
+// each and tests the two results together. Worked out from listOfVocals, and
+// checked against it for every byte value when compiled.
+
+#include <array>
+#include <cstdint>
+
+#include "translation/translation.h"
+
+namespace xox::detail {
+
+struct ConsonantClasses {
+  // Bit 1 for the rows 0x40 and 0x60, where the capitals and small letters
+  // from A and a stand; bit 2 for the rows 0x50 and 0x70, from P and p.
+  alignas(16) std::array<std::uint8_t, 16> byLowBits{};
+  alignas(16) std::array<std::uint8_t, 16> byHighBits{};
+
+  constexpr ConsonantClasses() {
+    const auto listed = [](unsigned value) {
+      return listOfVocals.find(static_cast<char>(value)) != std::string_view::npos;
+    };
+    for (unsigned low = 0; low < 16; ++low) {
+      byLowBits[low] = static_cast<std::uint8_t>((listed(0x40 | low) ? 1 : 0) |
+                                                 (listed(0x50 | low) ? 2 : 0));
+    }
+    byHighBits[4] = byHighBits[6] = 1;
+    byHighBits[5] = byHighBits[7] = 2;
+  }
+
+  constexpr bool classifiesAsConsonant(unsigned value) const {
+    return (byLowBits[value & 15] & byHighBits[value >> 4]) != 0;
+  }
+};
+
+inline constexpr ConsonantClasses consonantClasses{};
+
+constexpr bool classesMatchTheList() {
+  for (unsigned value = 0; value < 256; ++value) {
+    const bool listed = listOfVocals.find(static_cast<char>(value)) != std::string_view::npos;
+    if (consonantClasses.classifiesAsConsonant(value) != listed) return false;
+  }
+  return true;
+}
+// Holds because the small letters' consonants are the capitals' own.
+static_assert(classesMatchTheList());
+
+// For each set of eight characters, the byte order that spreads them into
+// their pieces: index i takes the i-th character, index 8 an o. Indexed by
+// the characters that are not consonants (bit i for the i-th), as a vector
+// comparison finds them. Thirty-two entries, of which the first `sizes`
+// make the translation.
+struct Spreads {
+  alignas(32) std::array<std::array<std::uint8_t, 32>, 256> orders{};
+  std::array<std::size_t, 256> sizes{};
+
+  constexpr Spreads() {
+    for (unsigned others = 0; others < 256; ++others) {
+      std::size_t at = 0;
+      for (std::uint8_t i = 0; i < 8; ++i) {
+        orders[others][at++] = i;
+        if ((others >> i & 1) == 0) {
+          orders[others][at++] = 8;
+          orders[others][at++] = i;
+        }
+      }
+      sizes[others] = at;
+      while (at < 32) orders[others][at++] = 0x80;  // a zero byte, overwritten later
+    }
+  }
+};
+
+inline constexpr Spreads spreads{};
+
+}  // namespace xox::detail

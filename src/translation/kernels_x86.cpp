@@ -1,0 +1,43 @@
+// The kernels on x86 processors, 32-bit and 64-bit: whichever vector kernel
+// the processor (and, for AVX2, the system, which must save its registers)
+// supports, as the processor itself reports it.
+
+#include <array>
+#include <cstddef>
+
+#include "translation/kernels.h"
+
+namespace xox::detail {
+
+Bulk translateWithSsse3(std::string_view line, char* out, std::size_t room);
+Bulk translateWithAvx2(std::string_view line, char* out, std::size_t room);
+
+namespace {
+
+struct Runnable {
+  std::array<Kernel, 3> kernels;
+  std::size_t count = 0;
+};
+
+Runnable findRunnable() {
+  __builtin_cpu_init();
+  Runnable runnable;
+  runnable.kernels[runnable.count++] = {"table walk", tableWalkOnly};
+  if (__builtin_cpu_supports("ssse3")) {
+    runnable.kernels[runnable.count++] = {"SSSE3", translateWithSsse3};
+  }
+  if (__builtin_cpu_supports("avx2")) {
+    runnable.kernels[runnable.count++] = {"AVX2", translateWithAvx2};
+  }
+  return runnable;
+}
+
+const Runnable runnable = findRunnable();
+
+}  // namespace
+
+std::span<const Kernel> runnableKernels() { return {runnable.kernels.data(), runnable.count}; }
+
+const BulkTranslator fastest = runnable.kernels[runnable.count - 1].translate;
+
+}  // namespace xox::detail
