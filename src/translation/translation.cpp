@@ -5,17 +5,15 @@
 
 namespace xox {
 
-std::size_t JoinedPieces::copyTo(char* out, std::size_t room) {
+std::size_t JoinedPieces::copyPiecesTo(char* out, std::size_t room) {
   char* next = out;
   char* const stop = out + room;
   while (cut_ < cutEnd_ && next < stop) *next++ = *cut_++;
   const auto roomLeft = [&] { return static_cast<std::size_t>(stop - next); };
-  const detail::Bulk bulk = kernel_(line_, next, roomLeft());
-  next += bulk.made;
   // Sizes, not an end pointer: a view may be of any length, and no sum here
   // may wrap.
-  const char* character = line_.data() + bulk.taken;
-  std::size_t left = line_.size() - bulk.taken;
+  const char* character = line_.data();
+  std::size_t left = line_.size();
   const auto copyPiece = [&next](char of) {
     const std::size_t index = detail::indexOf(of);
     std::memcpy(next, detail::pieceTable.entries[index].data(), 4);
@@ -24,7 +22,7 @@ std::size_t JoinedPieces::copyTo(char* out, std::size_t room) {
   // Each piece is copied as one four-byte move, of which the next piece
   // overwrites what is not its own, so the moves must stay within the room.
   // First, when the rest of the line surely fits, all of it with no count to
-  // watch but the line's; that is the rest of most lines.
+  // watch but the line's.
   if (left < roomLeft() / 3) {
     for (; left >= 8; left -= 8, character += 8) {
       for (int i = 0; i < 8; ++i) copyPiece(character[i]);

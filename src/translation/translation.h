@@ -98,9 +98,21 @@ class JoinedPieces {
   // Copies the next bytes of the result to `out`, as many as `room` allows,
   // and returns how many. A piece that does not fit whole is cut, and the
   // rest of it comes first next time. Fewer than `room` only at the end.
-  std::size_t copyTo(char* out, std::size_t room);
+  // Inline, for the way most lines take: no piece cut, and the kernel makes
+  // all the rest.
+  std::size_t copyTo(char* out, std::size_t room) {
+    if (cut_ != cutEnd_) return copyPiecesTo(out, room);
+    const detail::Bulk bulk = kernel_(line_, out, room);
+    line_.remove_prefix(bulk.taken);
+    if (line_.empty()) return bulk.made;
+    return bulk.made + copyPiecesTo(out + bulk.made, room - bulk.made);
+  }
 
  private:
+  // The same, piece by piece through the table: for what the kernel leaves,
+  // a room too small for its stores or a line too short for its groups.
+  std::size_t copyPiecesTo(char* out, std::size_t room);
+
   std::string_view line_;  // the characters whose pieces are still to come
   detail::BulkTranslator kernel_;
   // The rest of a piece cut at the end of the last part.

@@ -7,7 +7,8 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "translation/consonant_classes.h"
 #include "translation/kernels.h"
@@ -53,8 +54,32 @@ inline unsigned othersAmong(__m128i characters) {
 // most, and its last stores reach 8 bytes further.
 constexpr std::size_t roomForGroup(std::size_t characters) { return 3 * characters + 8; }
 
-// Groups of sixteen: the whole of the SSSE3 kernel, the last groups of the
-// AVX2 one.
+// The last fewer than sixteen characters of a line of at least sixteen: the
+// line's last sixteen are loaded, those already translated shifted out and
+// zeros, which are no consonants, shifted in, so that the spread makes the
+// few characters' translation and then one byte for each zero.
+inline Bulk translateLastFew(std::string_view line, char* out, std::size_t room, Bulk bulk) {
+  const std::size_t left = line.size() - bulk.taken;
+  if (left == 0 || left >= 16 || line.size() < 16 || room - bulk.made < roomForGroup(16)) {
+    return bulk;
+  }
+  // From entry s on, the order that takes byte i + s to place i, and a zero
+  // past the sixteenth.
+  alignas(16) static constexpr std::array<std::uint8_t, 32> slide = {
+      0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+      0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+  const std::size_t done = 16 - left;
+  const __m128i lastSixteen =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + line.size() - 16));
+  const __m128i characters = _mm_shuffle_epi8(
+      lastSixteen, _mm_loadu_si128(reinterpret_cast<const __m128i*>(slide.data() + done)));
+  bulk.made += spreadSixteen(characters, othersAmong(characters), out + bulk.made) - done;
+  bulk.taken = line.size();
+  return bulk;
+}
+
+// Groups of sixteen, then the last few characters: the whole of the SSSE3
+// kernel, the end of the AVX2 one.
 inline Bulk translateSixteens(std::string_view line, char* out, std::size_t room, Bulk bulk) {
   while (line.size() - bulk.taken >= 16 && room - bulk.made >= roomForGroup(16)) {
     const __m128i characters =
@@ -62,7 +87,7 @@ inline Bulk translateSixteens(std::string_view line, char* out, std::size_t room
     bulk.made += spreadSixteen(characters, othersAmong(characters), out + bulk.made);
     bulk.taken += 16;
   }
-  return bulk;
+  return translateLastFew(line, out, room, bulk);
 }
 
 }  // namespace xox::detail::vector
