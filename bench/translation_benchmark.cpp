@@ -42,11 +42,13 @@ xox::Line consonantLine(std::size_t length) {
   return line;
 }
 
-// As the program takes it: a buffer of 512 bytes at a time.
-void translate(benchmark::State& state, const xox::Line& line) {
+// As the program takes it: a buffer of 512 bytes at a time, through the
+// fastest kernel the processor runs, or through `kernel`.
+void translate(benchmark::State& state, const xox::Line& line,
+               xox::detail::BulkTranslator kernel = xox::detail::fastestKernel()) {
   std::array<char, 512> part{};
   for ([[maybe_unused]] auto _ : state) {
-    xox::JoinedPieces translation = xox::ma(line);
+    xox::JoinedPieces translation(xox::recursion(line), kernel);
     while (translation.copyTo(part.data(), part.size()) == part.size()) {
       benchmark::DoNotOptimize(part.data());
       benchmark::ClobberMemory();
@@ -75,6 +77,14 @@ void maProse(benchmark::State& state) {
 void memcpyProse(benchmark::State& state) {
   copyTranslationSize(state, proseLine(static_cast<std::size_t>(state.range(0))));
 }
+// The table walk alone, as on a processor without a vector kernel.
+void tableWalkProse(benchmark::State& state) {
+  translate(state, proseLine(static_cast<std::size_t>(state.range(0))), xox::detail::tableWalkOnly);
+}
+void tableWalkConsonants(benchmark::State& state) {
+  translate(state, consonantLine(static_cast<std::size_t>(state.range(0))),
+            xox::detail::tableWalkOnly);
+}
 void maConsonants(benchmark::State& state) {
   translate(state, consonantLine(static_cast<std::size_t>(state.range(0))));
 }
@@ -91,5 +101,7 @@ BENCHMARK(maProse)->Apply(lineLengths);
 BENCHMARK(memcpyProse)->Apply(lineLengths);
 BENCHMARK(maConsonants)->Apply(lineLengths);
 BENCHMARK(memcpyConsonants)->Apply(lineLengths);
+BENCHMARK(tableWalkProse)->Apply(lineLengths);
+BENCHMARK(tableWalkConsonants)->Apply(lineLengths);
 
 }  // namespace

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Counts the instructions xox runs on the first 5 MB of make_input.py's prose,
+# from a file to a file, with valgrind's callgrind: the same count on any
+# machine and under any load, so that a change to the program's own work can
+# be judged without timing noise. Prints the total, the count per input byte
+# and the functions that take the most. Needs valgrind and python3 besides the
+# build tools. Give another program to count with --xox PATH.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+xox=build/bench/xox
+if [ "${1:-}" = "--xox" ]; then
+  xox=$2
+else
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench --target xox -j "$(nproc)" >/dev/null
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 bench/make_input.py >"$work/prose"
+head -c 5000000 "$work/prose" >"$work/input"
+valgrind --tool=callgrind --callgrind-out-file="$work/counts" "$xox" \
+  <"$work/input" >"$work/output" 2>"$work/valgrind.log" || true
+total=$(callgrind_annotate "$work/counts" | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')
+bytes=$(stat -c %s "$work/input")
+echo "instructions: $total for $bytes input bytes: $(python3 -c "print(f'{$total / $bytes:.2f}')") per byte"
+callgrind_annotate "$work/counts" | awk '/file:function/ {shown = 1; next} shown && NF && !/^-/' | head -n 12
