@@ -29,7 +29,9 @@ struct Kernel {
 };
 
 // The reference: takes nothing, so that the table walk does everything.
-inline Bulk tableWalkOnly(std::string_view, char*, std::size_t) { return {}; }
+inline Bulk tableWalkOnly(std::string_view /*line*/, char* /*out*/, std::size_t /*room*/) {
+  return {};
+}
 
 // The kernels this processor can run, the reference first and the fastest
 // last. Worked out once, before the program's entry.

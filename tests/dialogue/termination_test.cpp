@@ -55,9 +55,12 @@ TEST(DiagnosticLine, LeavesInOneWriteAndWholeWhateverItsLength) {
       fake.lineEndForm = lineEnd;
       const std::string name = std::string(nameLength, 'n') + "\nx";
       writeDiagnosticLine(fake, name, "50% of %s\n done");
-      const std::string end = lineEnd;
-      EXPECT_EQ(fake.written(2),
-                std::string(nameLength, 'n') + end + "x: 50% of %s" + end + " done" + end);
+      std::string expected(nameLength, 'n');
+      for (const char* text : {"x: 50% of %s", " done", ""}) {
+        expected += lineEnd;
+        expected += text;
+      }
+      EXPECT_EQ(fake.written(2), expected);
       if (nameLength < 1000) {
         EXPECT_EQ(fake.writeSizes(2).size(), 1u);
       }

@@ -56,7 +56,7 @@ class TextMode : public ::testing::Test {
 // 13 10 it leaves as, and every byte written leaves as it is.
 TEST_F(TextMode, WritesSendTheirBytesAsTheyAreAndTakeALineEndAs13_10) {
   EXPECT_EQ(descriptors_->lineEnd(), "\r\n");
-  const std::string text("one\r\ntwo\n\r\x1a\0", 13);
+  const std::string text = std::string("one\r\ntwo\n\r\x1a") + '\0';
   const IoResult result = descriptors_->write(1, text.data(), text.size());
   EXPECT_EQ(result.count, text.size());
   EXPECT_EQ(drainOutput(), text);

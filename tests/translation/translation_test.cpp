@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -164,8 +163,14 @@ std::vector<std::string> kernelLines() {
   lines.push_back(everyByte);
   lines.emplace_back(everyByte.rbegin(), everyByte.rend());
   lines.emplace_back(200, 'k');
-  std::mt19937 random(2026);
-  const std::string letters = "bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZWaeiouyAEIOUY@[`{ \n\0";
+  // The same lines every run: a fixed linear congruential sequence.
+  std::uint32_t state = 2026;
+  const auto random = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 16;
+  };
+  const std::string letters =
+      std::string("bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZWaeiouyAEIOUY@[`{ \n") + '\0';
   for (std::size_t length = 0; length <= 130; ++length) {
     std::string line;
     for (std::size_t i = 0; i < length; ++i) {
