@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/win32/descriptors.h"
 
 namespace xox::platform {
 
@@ -36,7 +37,7 @@ class Win32Process final : public Process {
     for (std::size_t slot = 0; slot < consoleHandlerSlots; ++slot) {
       ConsoleHandler empty = nullptr;
       if (!handlers[slot].compare_exchange_strong(empty, handler)) continue;
-      if (SetConsoleCtrlHandler(routines[slot], TRUE)) return true;
+      if (systemCalls.setConsoleCtrlHandler(routines[slot], TRUE)) return true;
       handlers[slot].store(nullptr);
       return false;
     }
@@ -46,7 +47,7 @@ class Win32Process final : public Process {
   bool removeConsoleHandler(ConsoleHandler handler) override {
     for (std::size_t slot = 0; slot < consoleHandlerSlots; ++slot) {
       if (handlers[slot].load() != handler) continue;
-      if (!SetConsoleCtrlHandler(routines[slot], FALSE)) return false;
+      if (!systemCalls.setConsoleCtrlHandler(routines[slot], FALSE)) return false;
       handlers[slot].store(nullptr);
       return true;
     }
