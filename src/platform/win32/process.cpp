@@ -15,6 +15,8 @@ namespace xox::platform {
 
 namespace {
 
+// Each walk over the slots looks at them through at(): one that ran past the
+// table would throw, not read or overwrite what lies beyond it.
 std::array<std::atomic<ConsoleHandler>, consoleHandlerSlots> handlers{};
 
 template <std::size_t slot>
@@ -36,7 +38,7 @@ class Win32Process final : public Process {
   bool addConsoleHandler(ConsoleHandler handler) override {
     for (std::size_t slot = 0; slot < consoleHandlerSlots; ++slot) {
       ConsoleHandler empty = nullptr;
-      if (!handlers[slot].compare_exchange_strong(empty, handler)) continue;
+      if (!handlers.at(slot).compare_exchange_strong(empty, handler)) continue;
       if (systemCalls.setConsoleCtrlHandler(routines[slot], TRUE)) return true;
       handlers[slot].store(nullptr);
       return false;
@@ -46,7 +48,7 @@ class Win32Process final : public Process {
 
   bool removeConsoleHandler(ConsoleHandler handler) override {
     for (std::size_t slot = 0; slot < consoleHandlerSlots; ++slot) {
-      if (handlers[slot].load() != handler) continue;
+      if (handlers.at(slot).load() != handler) continue;
       if (!systemCalls.setConsoleCtrlHandler(routines[slot], FALSE)) return false;
       handlers[slot].store(nullptr);
       return true;
