@@ -60,13 +60,13 @@ int __cdecl scriptedRead(int descriptor, void* buffer, unsigned capacity) {
   const ReadAnswer answer = runtime.answered < runtime.answers.size()
                                 ? runtime.answers[runtime.answered++]
                                 : ReadAnswer{0, 0, ERROR_SUCCESS};
-  for (int i = 0; i < answer.result; ++i)
-    static_cast<char*>(buffer)[i] = static_cast<char>('a' + i);
+  if (answer.result > 0) std::memcpy(buffer, "abcdefgh", static_cast<std::size_t>(answer.result));
   errno = answer.errorNumber;
   runtime.lastError = answer.lastError;
   runtime.handler = answer.handler;
-  if (runtime.handler == Handler::interruptsDuringTheRead)
+  if (runtime.handler == Handler::interruptsDuringTheRead) {
     runtime.descriptors->requestInterruption();
+  }
   return answer.result;
 }
 
@@ -83,8 +83,9 @@ HANDLE WINAPI scriptedStdHandle(DWORD which) {
 // Answers at once with the state the event is in: a real wait on it returns
 // at once when it is set, and only after the timeout when it is not.
 DWORD WINAPI scriptedWait(HANDLE event, DWORD timeout) {
-  if (runtime.handler == Handler::interruptsDuringTheWait)
+  if (runtime.handler == Handler::interruptsDuringTheWait) {
     runtime.descriptors->requestInterruption();
+  }
   const DWORD state = WaitForSingleObject(event, 0);
   runtime.calls.push_back(state == WAIT_OBJECT_0 ? "wait: set" : "wait: timed out");
   runtime.waitTimeouts.push_back(timeout);

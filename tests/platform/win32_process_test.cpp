@@ -93,8 +93,9 @@ class Win32ProcessHandlers : public ::testing::TestWithParam<Scenario> {
   // Every slot left free for the next test, whatever this one got to.
   void TearDown() override {
     systemRefuses = false;
-    for (const char name : std::string("ABCDE"))
+    for (const char name : std::string("ABCDE")) {
       systemProcess().removeConsoleHandler(handlerNamed(name));
+    }
     systemCalls = saved_;
   }
 
@@ -141,50 +142,51 @@ TEST_P(Win32ProcessHandlers, EachSlotAsksItsOwnHandlerAndARefusalIsReported) {
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, Win32ProcessHandlers,
-    ::testing::Values(Scenario{"TwoSlotsTheSecondRemovedFirst",
-                               {{'+', 'A', accepts, true, asksSystem},
-                                {'+', 'B', accepts, true, asksSystem},
-                                {'-', 'B', accepts, true, asksSystem},
-                                {'-', 'A', accepts, true, asksSystem}}},
-                      Scenario{"TwoSlotsTheFirstRemovedFirst",
-                               {{'+', 'A', accepts, true, asksSystem},
-                                {'+', 'B', accepts, true, asksSystem},
-                                {'-', 'A', accepts, true, asksSystem},
-                                {'-', 'B', accepts, true, asksSystem}}},
-                      // The last slot taken and freed, and a freed slot in the middle taken again.
-                      Scenario{"TableFull",
-                               {{'+', 'A', accepts, true, asksSystem},
-                                {'+', 'B', accepts, true, asksSystem},
-                                {'+', 'C', accepts, true, asksSystem},
-                                {'+', 'D', accepts, true, asksSystem},
-                                {'+', 'E', accepts, false, asksNobody},
-                                {'-', 'D', accepts, true, asksSystem},
-                                {'-', 'B', accepts, true, asksSystem},
-                                {'+', 'E', accepts, true, asksSystem},
-                                {'+', 'D', accepts, true, asksSystem},
-                                {'+', 'B', accepts, false, asksNobody}}},
-                      // The refused slot stays free: four more handlers still find room.
-                      Scenario{"RegistrationRefused",
-                               {{'+', 'A', refuses, false, asksSystem},
-                                {'+', 'B', accepts, true, asksSystem},
-                                {'+', 'C', accepts, true, asksSystem},
-                                {'+', 'D', accepts, true, asksSystem},
-                                {'+', 'E', accepts, true, asksSystem},
-                                {'+', 'A', accepts, false, asksNobody}}},
-                      // A refused removal leaves the handler in place, to be removed later.
-                      Scenario{"RemovalRefused",
-                               {{'+', 'A', accepts, true, asksSystem},
-                                {'+', 'B', accepts, true, asksSystem},
-                                {'-', 'B', refuses, false, asksSystem},
-                                {'-', 'A', refuses, false, asksSystem},
-                                {'-', 'B', accepts, true, asksSystem},
-                                {'-', 'A', accepts, true, asksSystem}}},
-                      Scenario{"RemovalOfAHandlerNotRegistered",
-                               {{'-', 'A', accepts, false, asksNobody},
-                                {'+', 'A', accepts, true, asksSystem},
-                                {'-', 'B', accepts, false, asksNobody},
-                                {'-', 'A', accepts, true, asksSystem},
-                                {'-', 'A', accepts, false, asksNobody}}}),
+    ::testing::Values(
+        Scenario{"TwoSlotsTheSecondRemovedFirst",
+                 {{'+', 'A', accepts, true, asksSystem},
+                  {'+', 'B', accepts, true, asksSystem},
+                  {'-', 'B', accepts, true, asksSystem},
+                  {'-', 'A', accepts, true, asksSystem}}},
+        Scenario{"TwoSlotsTheFirstRemovedFirst",
+                 {{'+', 'A', accepts, true, asksSystem},
+                  {'+', 'B', accepts, true, asksSystem},
+                  {'-', 'A', accepts, true, asksSystem},
+                  {'-', 'B', accepts, true, asksSystem}}},
+        // The last slot taken and freed, and a freed slot in the middle taken again.
+        Scenario{"TableFull",
+                 {{'+', 'A', accepts, true, asksSystem},
+                  {'+', 'B', accepts, true, asksSystem},
+                  {'+', 'C', accepts, true, asksSystem},
+                  {'+', 'D', accepts, true, asksSystem},
+                  {'+', 'E', accepts, false, asksNobody},
+                  {'-', 'D', accepts, true, asksSystem},
+                  {'-', 'B', accepts, true, asksSystem},
+                  {'+', 'E', accepts, true, asksSystem},
+                  {'+', 'D', accepts, true, asksSystem},
+                  {'+', 'B', accepts, false, asksNobody}}},
+        // The refused slot stays free: four more handlers still find room.
+        Scenario{"RegistrationRefused",
+                 {{'+', 'A', refuses, false, asksSystem},
+                  {'+', 'B', accepts, true, asksSystem},
+                  {'+', 'C', accepts, true, asksSystem},
+                  {'+', 'D', accepts, true, asksSystem},
+                  {'+', 'E', accepts, true, asksSystem},
+                  {'+', 'A', accepts, false, asksNobody}}},
+        // A refused removal leaves the handler in place, to be removed later.
+        Scenario{"RemovalRefused",
+                 {{'+', 'A', accepts, true, asksSystem},
+                  {'+', 'B', accepts, true, asksSystem},
+                  {'-', 'B', refuses, false, asksSystem},
+                  {'-', 'A', refuses, false, asksSystem},
+                  {'-', 'B', accepts, true, asksSystem},
+                  {'-', 'A', accepts, true, asksSystem}}},
+        Scenario{"RemovalOfAHandlerNotRegistered",
+                 {{'-', 'A', accepts, false, asksNobody},
+                  {'+', 'A', accepts, true, asksSystem},
+                  {'-', 'B', accepts, false, asksNobody},
+                  {'-', 'A', accepts, true, asksSystem},
+                  {'-', 'A', accepts, false, asksNobody}}}),
     testing::CaseName());
 
 }  // namespace
