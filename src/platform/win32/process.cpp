@@ -57,7 +57,9 @@ class Win32Process final : public Process {
   }
 
   [[noreturn]] void exit(int status) override { std::exit(status); }
-  [[noreturn]] void exitFromHandler(int status) override { std::exit(status); }
+  // The runtime's _exit skips its atexit table, and with it the static
+  // destructors.
+  [[noreturn]] void exitFromHandler(int status) override { ::_exit(status); }
 };
 
 }  // namespace
