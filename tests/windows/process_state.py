@@ -18,6 +18,7 @@ WAIT = 60  # seconds, an upper bound only: it catches a hang, not a slow emulato
 # server alone is woken far sooner, even on a loaded machine.
 SETTLED = 0.3  # seconds
 POLL = 0.02  # seconds between two looks
+F_GETPIPE_SZ = 1032  # Linux's fcntl command, which Python 3.9 lacks
 
 
 def bytes_in_pipe(file):
@@ -25,6 +26,11 @@ def bytes_in_pipe(file):
     held = bytearray(4)
     fcntl.ioctl(file.fileno(), termios.FIONREAD, held)
     return struct.unpack("i", held)[0]
+
+
+def pipe_capacity(file):
+    """The bytes a pipe can hold before a write to it waits."""
+    return fcntl.fcntl(file.fileno(), F_GETPIPE_SZ)
 
 
 def threads(pids):
@@ -48,10 +54,12 @@ def threads(pids):
     return seen
 
 
-def settle(test, pids, watched=lambda: None):
-    """Waits until every thread of the processes has slept for SETTLED
-    seconds with none woken and the `watched` value unchanged; returns that
-    value. Fails the test if a process ends first, or after WAIT seconds."""
+def settle(test, pids, watched=lambda: None, reached=lambda value: True):
+    """Waits until the `watched` value is one the test means (`reached`), and
+    every thread of the processes has slept for SETTLED seconds with none
+    woken and that value unchanged: a program still starting can sleep a
+    while too, waiting for the Wine server. Fails the test if a process ends
+    first, or after WAIT seconds."""
     deadline = time.monotonic() + WAIT
     last = None
     since = time.monotonic()
@@ -60,11 +68,11 @@ def settle(test, pids, watched=lambda: None):
         seen = (threads(pids), watched())
         test.assertIsNotNone(seen[0], "the program ended while a test waited for it to settle")
         asleep = all(state == "S" for state, _ in seen[0].values())
-        if not asleep or seen != last:
+        if not asleep or not reached(seen[1]) or seen != last:
             last, since = seen, now
         elif now - since >= SETTLED:
-            return seen[1]
-        test.assertLess(now, deadline, f"the program never settled: {seen}")
+            return
+        test.assertLess(now, deadline, f"the program never settled where meant: {seen}")
         time.sleep(POLL)
 
 

@@ -13,8 +13,8 @@ import termios
 import time
 import unittest
 
-from process_state import (WAIT, bytes_in_pipe, changed_then_settled, settle, threads,
-                           wait_for_end)
+from process_state import (WAIT, bytes_in_pipe, changed_then_settled, pipe_capacity, settle,
+                           threads, wait_for_end)
 from program import (COMMAND, INTERRUPTED, LAUNCHED_COMMAND, LONG_LINE, LONG_TRANSLATION, PROMPT,
                      RUNNER, cycle, processes_writing_to)
 
@@ -64,8 +64,8 @@ class CtrlC(unittest.TestCase):
                     # Waiting in the next read: all it was given is taken,
                     # and nothing happens any more.
                     waiting = [program.pid, target] if launched else [program.pid]
-                    self.assertEqual(settle(self, waiting, lambda: bytes_in_pipe(program.stdin)),
-                                     0, "the program left input unread")
+                    settle(self, waiting, lambda: bytes_in_pipe(program.stdin),
+                           reached=lambda held: held == 0)
                     pressed = time.monotonic()
                     for _ in range(presses):
                         os.kill(target, signal.SIGINT)
@@ -90,9 +90,13 @@ class CtrlC(unittest.TestCase):
 
             def press_then_resume():
                 # The pipe is full and no longer grows: the program waits in
-                # a write.
-                held = settle(self, [program.pid], lambda: bytes_in_pipe(program.stdout))
-                self.assertGreater(held, 4096, "the program wrote too little to fill the pipe")
+                # a write. Full is less than the pipe's capacity, as each of
+                # the kernel's pages in it is left partly empty when the next
+                # write does not fit whole; the program's start, when it
+                # sleeps too, is long past at half of it.
+                half = pipe_capacity(program.stdout) // 2
+                settle(self, [program.pid], lambda: bytes_in_pipe(program.stdout),
+                       reached=lambda held: held >= half)
                 before = threads([program.pid])
                 program.send_signal(signal.SIGINT)
                 # The handler has come and gone, and the write still waits.
