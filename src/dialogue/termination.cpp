@@ -108,16 +108,16 @@ bool ProcessRun::onDialogueEvent(int event) { return current_->act(answerDuringD
 
 // Runs where the handler runs (a signal handler, a system thread), so it only
 // requests or ends. A dialogue waiting in a read that nothing else can end
-// is ended from here, as the dialogue itself would end it; the descriptors
-// keep the dialogue from going on meanwhile, and from entering the ending
-// too.
+// is ended from here, as the dialogue itself would end it, and then at once:
+// the descriptors keep the dialogue from going on meanwhile, and from
+// entering the ending too.
 bool ProcessRun::act(ConsoleAnswer answer) {
   switch (answer.action) {
     case ConsoleAction::none:
       break;
     case ConsoleAction::interruptDialogue:
       descriptors_.requestInterruption();
-      if (descriptors_.takeOverWaitingRead()) endAfter(nullptr);
+      if (descriptors_.takeOverWaitingRead()) endAfter(nullptr, EndingThread::handler);
       break;
     case ConsoleAction::endAtOnce:
       process_.exitFromHandler(exitStatus::interrupted);
@@ -129,28 +129,29 @@ void ProcessRun::report(std::string_view message) {
   writeDiagnosticLine(descriptors_, programName_, message);
 }
 
-void ProcessRun::endWith(int status) {
+void ProcessRun::endWith(int status, EndingThread thread) {
   if (!process_.removeConsoleHandler(onStartupEvent)) {
     report("warning: failed to uninstall default console handler");
   }
+  if (thread == EndingThread::handler) process_.exitFromHandler(status);
   process_.exit(status);
   std::abort();  // not reached, as above
 }
 
 // A refused flush is ignored: the run already has its outcome.
-void ProcessRun::endAfter(const StreamError* failure) {
+void ProcessRun::endAfter(const StreamError* failure, EndingThread thread) {
   streams_.output().flush();
   // Standard error holds nothing and writes nothing here; it is flushed as
   // every stream is when the run ends.
   streams_.error().flush();
-  if (failure == nullptr) endWith(exitStatus::interrupted);
+  if (failure == nullptr) endWith(exitStatus::interrupted, thread);
   // Once more before the diagnostic line: output a descriptor refused for a
   // moment (a non-blocking pipe that was full) gets a second chance to come
   // before the line on a shared file.
   streams_.output().flush();
   // The text the error already holds: reporting needs no memory of its own.
   report(failure->what());
-  endWith(exitStatus::failure);
+  endWith(exitStatus::failure, thread);
 }
 
 // Nothing here allocates, so that the run's start can take its reserve. The

@@ -53,12 +53,19 @@ class ProcessRun {
   // ends the process with the failure status. Allocates nothing.
   [[noreturn]] void endForExhaustedMemory();
 
+  // Where the process is ended from. The dialogue's own thread ends it
+  // through the runtime's exit. A console handler's thread ends it at once:
+  // the dialogue's thread still lives there, waiting in a read or on its
+  // lock, so the objects it uses must not be destroyed under it.
+  enum class EndingThread { dialogue, handler };
+
   void report(std::string_view message);
-  [[noreturn]] void endWith(int status);
+  [[noreturn]] void endWith(int status, EndingThread thread = EndingThread::dialogue);
   // The termination path, entered once: by the dialogue, or by a console
   // handler that found it waiting in a read. `failure` is null after an
   // interruption.
-  [[noreturn]] void endAfter(const StreamError* failure);
+  [[noreturn]] void endAfter(const StreamError* failure,
+                             EndingThread thread = EndingThread::dialogue);
 
   static ProcessRun* current_;
 

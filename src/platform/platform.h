@@ -108,7 +108,8 @@ class Process {
   // Ends the process through the runtime's exit.
   [[noreturn]] virtual void exit(int status) = 0;
   // Ends the process from inside a console handler, at once and without
-  // flushing anything.
+  // flushing anything: no atexit handler and no static destructor runs, as
+  // the dialogue's thread may still be using what they would destroy.
   [[noreturn]] virtual void exitFromHandler(int status) = 0;
 };
 

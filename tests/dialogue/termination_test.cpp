@@ -132,12 +132,14 @@ TEST_F(Runs, HeldOutputRefusedOnceStillComesBeforeTheDiagnosticLine) {
 
 // Console events that come while a read waits, which then delivers a line.
 // Where reads wait for the handler (Windows), a Ctrl-C ends the run from the
-// handler, exactly as the dialogue would, and the read never returns.
+// handler, exactly as the dialogue would, and the read never returns; the
+// process then ends at once, as the dialogue's thread still waits in it.
 struct EventsWhileReading {
   const char* name;
   bool readsWaitForTheHandler;
   std::vector<int> events;
   int status;
+  bool endedFromHandler;
   std::string standardOutput;
   const char* standardError;
   std::size_t readsReturned;
@@ -154,7 +156,7 @@ TEST_P(ConsoleEventsWhileReading, EndTheRunAsTheirHandlersDecide) {
   }, "Hello\n");
   const ProcessEnded ended = runDialogue();
   EXPECT_EQ(ended.status, c.status);
-  EXPECT_FALSE(ended.fromHandler);
+  EXPECT_EQ(ended.fromHandler, c.endedFromHandler);
   EXPECT_EQ(standardOutput(), c.standardOutput);
   EXPECT_EQ(standardError(), c.standardError);
   EXPECT_EQ(descriptors.readSizes().size(), c.readsReturned);
@@ -164,15 +166,16 @@ TEST_P(ConsoleEventsWhileReading, EndTheRunAsTheirHandlersDecide) {
 INSTANTIATE_TEST_SUITE_P(
     Events, ConsoleEventsWhileReading,
     ::testing::Values(
-        EventsWhileReading{"CtrlC", false, {0}, 252, promptLine, "", 1},
-        EventsWhileReading{"CtrlBreak", false, {1}, 252, promptLine, "", 1},
-        EventsWhileReading{"CtrlCTwice", false, {0, 0}, 252, promptLine, "", 1},
-        EventsWhileReading{"LogoffAndShutdown", false, {5, 6}, 1,
+        EventsWhileReading{"CtrlC", false, {0}, 252, false, promptLine, "", 1},
+        EventsWhileReading{"CtrlBreak", false, {1}, 252, false, promptLine, "", 1},
+        EventsWhileReading{"CtrlCTwice", false, {0, 0}, 252, false, promptLine, "", 1},
+        EventsWhileReading{"LogoffAndShutdown", false, {5, 6}, 1, false,
                            cycle("HoHelollolo") + promptLine, endOfInput, 2},
-        EventsWhileReading{"CtrlCEndingTheRunFromTheHandler", true, {0}, 252, promptLine, "", 0},
-        EventsWhileReading{"CtrlBreakEndingTheRunFromTheHandler", true, {1}, 252, promptLine, "",
-                           0},
-        EventsWhileReading{"LogoffAndShutdownWhereReadsWaitForTheHandler", true, {5, 6}, 1,
+        EventsWhileReading{"CtrlCEndingTheRunFromTheHandler", true, {0}, 252, true, promptLine,
+                           "", 0},
+        EventsWhileReading{"CtrlBreakEndingTheRunFromTheHandler", true, {1}, 252, true,
+                           promptLine, "", 0},
+        EventsWhileReading{"LogoffAndShutdownWhereReadsWaitForTheHandler", true, {5, 6}, 1, false,
                            cycle("HoHelollolo") + promptLine, endOfInput, 2}),
     testing::CaseName());
 

@@ -29,9 +29,13 @@ CASES = [
 
 
 class EndOfInput(unittest.TestCase):
+    maxDiff = None  # a failure shows standard error whole
+
     def assert_ended_by_input(self, result, expected):
+        # Standard error first, as text: where Wine reports a crash, with its
+        # address, module and backtrace, and what explains any other failure.
+        self.assertEqual(result.stderr.decode(errors="replace"), END_OF_INPUT.decode())
         self.assertEqual(result.stdout, expected)
-        self.assertEqual(result.stderr, END_OF_INPUT)
         self.assertEqual(result.returncode, 1)
 
     def test_input_through_a_pipe(self):
@@ -56,6 +60,8 @@ class EndOfInput(unittest.TestCase):
 
 
 class ClosedOutput(unittest.TestCase):
+    maxDiff = None  # a failure shows standard error whole, as above
+
     def run_into_closed_pipe(self, stdin):
         reading_end, writing_end = os.pipe()
         os.close(reading_end)
@@ -67,14 +73,14 @@ class ClosedOutput(unittest.TestCase):
     def test_a_write_during_the_dialogue_is_reported(self):
         result = self.run_into_closed_pipe(LONG_LINE + b"\n")
         self.assertEqual(
-            result.stderr,
-            b"xox.exe: <stdout>: commitAndReleaseBuffer: resource vanished (Broken pipe)\r\n",
+            result.stderr.decode(errors="replace"),
+            "xox.exe: <stdout>: commitAndReleaseBuffer: resource vanished (Broken pipe)\r\n",
         )
         self.assertEqual(result.returncode, 1)
 
     def test_a_refused_final_flush_leaves_the_end_of_input_report(self):
         result = self.run_into_closed_pipe(b"Hello\n")
-        self.assertEqual(result.stderr, END_OF_INPUT)
+        self.assertEqual(result.stderr.decode(errors="replace"), END_OF_INPUT.decode())
         self.assertEqual(result.returncode, 1)
 
 

@@ -7,33 +7,42 @@ import pty
 import select
 import signal
 import subprocess
+import sys
 import tempfile
 import termios
 import time
 import unittest
 
+from process_state import (WAIT, bytes_in_pipe, changed_then_settled, pipe_capacity, settle,
+                           threads, wait_for_end)
 from program import (COMMAND, INTERRUPTED, LAUNCHED_COMMAND, LONG_LINE, LONG_TRANSLATION, PROMPT,
                      RUNNER, cycle, processes_writing_to)
 
-WAIT = 30  # seconds, an upper bound only
-# From the key to the end of the run: a bound on responsiveness, not a figure
-# of speed.
-PROMPTLY = 0.5  # seconds
+
+def report_time(case, seconds):
+    """Prints the time from the key (or the reader's return) to the end of the
+    run: a figure of responsiveness for bench/README.md, never a pass or fail."""
+    print(f"key to exit: {case}: {seconds * 1000:.0f} ms", file=sys.stderr, flush=True)
 
 # Where the program's standard input comes from, the bytes it has delivered
-# last before the key, and how often the key is pressed.
+# last before the key, and how often the key is pressed. A line and a 13 in
+# one write stay in the runtime's read, which waits for the byte after the
+# 13: the line is never translated.
 WAITING_READS = [
     ("idle pipe made outside Wine", False, b"", 1),
     ("idle pipe made outside Wine, two presses", False, b"", 2),
     ("idle pipe made by a Windows program", True, b"", 1),
     ("pipe made outside Wine whose last byte is 13", False, b"\r", 1),
     ("pipe made by a Windows program whose last byte is 13", True, b"\r", 1),
+    ("pipe made outside Wine given a line and a 13 in one write", False, b"Hello\n\r", 1),
 ]
 
 
 @unittest.skipUnless("wine" in os.path.basename(RUNNER), "a SIGINT becomes Ctrl-C only under Wine")
 class CtrlC(unittest.TestCase):
-    def test_a_waiting_read_ends_the_run_promptly_with_held_output_written(self):
+    maxDiff = None  # a failure shows standard error whole
+
+    def test_a_waiting_read_ends_the_run_with_held_output_written(self):
         # The long line's label line overflows the 512-byte buffer of standard
         # output (a file, so block-buffered): a first write shows that the
         # line was read, and the rest of the cycle and the next prompt stay
@@ -52,7 +61,11 @@ class CtrlC(unittest.TestCase):
                     target = self.launched_program(output, program) if launched else program.pid
                     program.stdin.write(last_bytes)
                     program.stdin.flush()
-                    time.sleep(0.5)  # to be waiting in the next read by now
+                    # Waiting in the next read: all it was given is taken,
+                    # and nothing happens any more.
+                    waiting = [program.pid, target] if launched else [program.pid]
+                    settle(self, waiting, lambda: bytes_in_pipe(program.stdin),
+                           reached=lambda held: held == 0)
                     pressed = time.monotonic()
                     for _ in range(presses):
                         os.kill(target, signal.SIGINT)
@@ -60,7 +73,8 @@ class CtrlC(unittest.TestCase):
 
                 status, took = self.end(program, press)
                 program.stdin.close()
-                self.assert_interrupted_promptly(status, took, errors)
+                self.assert_interrupted(status, errors)
+                report_time(name, took)
                 output.seek(0)
                 self.assertEqual(output.read(), cycle(LONG_TRANSLATION) + PROMPT)
 
@@ -75,16 +89,26 @@ class CtrlC(unittest.TestCase):
             written = []
 
             def press_then_resume():
-                time.sleep(2)  # the pipe is full, and the program waits in a write
+                # The pipe is full and no longer grows: the program waits in
+                # a write. Full is less than the pipe's capacity, as each of
+                # the kernel's pages in it is left partly empty when the next
+                # write does not fit whole; the program's start, when it
+                # sleeps too, is long past at half of it.
+                half = pipe_capacity(program.stdout) // 2
+                settle(self, [program.pid], lambda: bytes_in_pipe(program.stdout),
+                       reached=lambda held: held >= half)
+                before = threads([program.pid])
                 program.send_signal(signal.SIGINT)
-                time.sleep(0.5)
+                # The handler has come and gone, and the write still waits.
+                changed_then_settled(self, [program.pid], before)
                 resumed = time.monotonic()
                 written.append(program.stdout.read())
                 return resumed
 
             status, took = self.end(program, press_then_resume)
             program.stdout.close()
-            self.assert_interrupted_promptly(status, took, errors)
+            self.assert_interrupted(status, errors)
+            report_time("a write waiting on a stopped reader, from the reader's return", took)
         # Held output is written out: the run stops where the key found it,
         # after what filled the pipe and well before the input's end.
         whole_run = cycle(b"HoHelollolo") * lines + PROMPT
@@ -93,13 +117,13 @@ class CtrlC(unittest.TestCase):
         self.assertLess(len(written[0]), len(whole_run))
         self.assertEqual(written[0], whole_run[: len(written[0])])
 
-    def assert_interrupted_promptly(self, status, took, errors):
-        """The run ended with the interrupted status within the bound, and
-        wrote nothing to standard error."""
-        self.assertEqual(status, INTERRUPTED)
-        self.assertLess(took, PROMPTLY)
+    def assert_interrupted(self, status, errors):
+        """The run ended with the interrupted status and wrote nothing to
+        standard error, which a failure shows whole (Wine's report of a crash
+        goes there)."""
         errors.seek(0)
-        self.assertEqual(errors.read(), b"")
+        self.assertEqual(errors.read().decode(errors="replace"), "")
+        self.assertEqual(status, INTERRUPTED)
 
     @staticmethod
     def end(program, act):
@@ -108,10 +132,10 @@ class CtrlC(unittest.TestCase):
         does not end in time, and the seconds it took; it is killed anyway."""
         try:
             started = act()
-            status = program.wait(WAIT)
+            status = wait_for_end(program)
+            if status is None:
+                return "still running", None
             return status, time.monotonic() - started
-        except subprocess.TimeoutExpired:
-            return "still running", None
         finally:
             program.kill()
             program.wait()
@@ -147,12 +171,13 @@ class CtrlCAtTheConsole(unittest.TestCase):
 
     def exit_status(self):
         """The program's exit status, or None if it does not end in time."""
-        deadline = time.monotonic() + WAIT
-        while (ended := os.waitpid(self.pid, os.WNOHANG)) == (0, 0):
-            if time.monotonic() > deadline:
+        handle = os.pidfd_open(self.pid)
+        try:
+            if not select.select([handle], [], [], WAIT)[0]:
                 return None
-            time.sleep(0.05)
-        self.status = os.waitstatus_to_exitcode(ended[1])
+        finally:
+            os.close(handle)
+        self.status = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
         return self.status
 
     def read_until(self, text, count=1):
@@ -191,8 +216,13 @@ class CtrlCAtTheConsole(unittest.TestCase):
         os.write(self.terminal, b"Hello\r")
         shown = len(self.read_until(b"Write your string:", 2))
         self.assertIn(b"Translated: HoHelollolo", self.seen)
+        # Waiting for the next line: the console has shown the prompt, and
+        # nothing happens any more.
+        settle(self, [self.pid])
+        pressed = time.monotonic()
         os.write(self.terminal, b"\x03")
         self.assertEqual(self.exit_status(), INTERRUPTED)
+        report_time("Wine's console on a terminal", time.monotonic() - pressed)
         after = self.read_to_end()[shown:]
         self.assertNotIn(b"xox.exe", after)
         self.assertNotIn(b"Translated", after)

@@ -25,8 +25,9 @@ unsigned runtimeCount(std::size_t size) {
 // Ctrl-C or Ctrl-Break during a console read ends it with nothing read,
 // leaving last-error code 995 on the standard-input handle.
 bool abortedByInterruptKey(int descriptor) {
-  if (GetLastError() != ERROR_OPERATION_ABORTED) return false;
-  return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)) == GetStdHandle(STD_INPUT_HANDLE);
+  if (systemCalls.getLastError() != ERROR_OPERATION_ABORTED) return false;
+  return reinterpret_cast<HANDLE>(systemCalls.getOsfHandle(descriptor)) ==
+         systemCalls.getStdHandle(STD_INPUT_HANDLE);
 }
 
 // One `_read`, except that a console read aborted by an interrupt key is never
@@ -36,13 +37,14 @@ IoResult readDescriptor(int descriptor, char* buffer, std::size_t capacity, HAND
   for (;;) {
     // So that a 995 left by an earlier call is not taken for this one's.
     SetLastError(ERROR_SUCCESS);
-    const int got = _read(descriptor, buffer, runtimeCount(capacity));
+    const int got = systemCalls.read(descriptor, buffer, runtimeCount(capacity));
     const int errorNumber = errno;
     if (got > 0) return {static_cast<std::size_t>(got), 0};
     // The system reports the aborted read as a success; should the runtime
     // see a failure in it, it is the same abort all the same.
     if (!abortedByInterruptKey(descriptor)) return {0, got < 0 ? errorNumber : 0};
-    if (WaitForSingleObject(interruption, handlerVerdictWait) == WAIT_OBJECT_0) return {};
+    const DWORD verdict = systemCalls.waitForSingleObject(interruption, handlerVerdictWait);
+    if (verdict == WAIT_OBJECT_0) return {};
   }
 }
 
@@ -80,7 +82,7 @@ IoResult Win32Descriptors::read(int descriptor, char* buffer, std::size_t capaci
 }
 
 IoResult Win32Descriptors::write(int descriptor, const char* bytes, std::size_t size) {
-  const int written = _write(descriptor, bytes, runtimeCount(size));
+  const int written = systemCalls.write(descriptor, bytes, runtimeCount(size));
   if (written < 0) return {0, writeErrorNumber()};
   return {static_cast<std::size_t>(written), 0};
 }

@@ -3,6 +3,7 @@
 // Descriptor calls on Windows, through the runtime library's own text mode:
 // the runtime turns 10 into 13 10 on output and 13 10 into 10 on input.
 
+#include <io.h>
 #include <windows.h>
 
 #include <atomic>
@@ -10,6 +11,20 @@
 #include "platform/platform.h"
 
 namespace xox::platform {
+
+// The runtime and system calls whose results only a real Windows gives (a
+// console read aborted by a key, a handler refused), called through this table
+// so that a test can answer in their place. The program keeps the real ones.
+struct SystemCalls {
+  decltype(&_read) read = _read;
+  decltype(&_write) write = _write;
+  decltype(&GetLastError) getLastError = GetLastError;
+  decltype(&_get_osfhandle) getOsfHandle = _get_osfhandle;
+  decltype(&GetStdHandle) getStdHandle = GetStdHandle;
+  decltype(&WaitForSingleObject) waitForSingleObject = WaitForSingleObject;
+  decltype(&SetConsoleCtrlHandler) setConsoleCtrlHandler = SetConsoleCtrlHandler;
+};
+inline SystemCalls systemCalls;
 
 // Every read is made on the dialogue's own thread, as the runtime makes it.
 // Nothing cuts a read waiting on a pipe short (cancelling one fails under

@@ -9,11 +9,14 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/win32/descriptors.h"
 
 namespace xox::platform {
 
 namespace {
 
+// Each walk over the slots looks at them through at(): one that ran past the
+// table would throw, not read or overwrite what lies beyond it.
 std::array<std::atomic<ConsoleHandler>, consoleHandlerSlots> handlers{};
 
 template <std::size_t slot>
@@ -35,8 +38,8 @@ class Win32Process final : public Process {
   bool addConsoleHandler(ConsoleHandler handler) override {
     for (std::size_t slot = 0; slot < consoleHandlerSlots; ++slot) {
       ConsoleHandler empty = nullptr;
-      if (!handlers[slot].compare_exchange_strong(empty, handler)) continue;
-      if (SetConsoleCtrlHandler(routines[slot], TRUE)) return true;
+      if (!handlers.at(slot).compare_exchange_strong(empty, handler)) continue;
+      if (systemCalls.setConsoleCtrlHandler(routines[slot], TRUE)) return true;
       handlers[slot].store(nullptr);
       return false;
     }
@@ -45,8 +48,8 @@ class Win32Process final : public Process {
 
   bool removeConsoleHandler(ConsoleHandler handler) override {
     for (std::size_t slot = 0; slot < consoleHandlerSlots; ++slot) {
-      if (handlers[slot].load() != handler) continue;
-      if (!SetConsoleCtrlHandler(routines[slot], FALSE)) return false;
+      if (handlers.at(slot).load() != handler) continue;
+      if (!systemCalls.setConsoleCtrlHandler(routines[slot], FALSE)) return false;
       handlers[slot].store(nullptr);
       return true;
     }
@@ -54,7 +57,9 @@ class Win32Process final : public Process {
   }
 
   [[noreturn]] void exit(int status) override { std::exit(status); }
-  [[noreturn]] void exitFromHandler(int status) override { std::exit(status); }
+  // The runtime's _exit skips its atexit table, and with it the static
+  // destructors.
+  [[noreturn]] void exitFromHandler(int status) override { ::_exit(status); }
 };
 
 }  // namespace
