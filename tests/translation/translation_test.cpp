@@ -196,7 +196,9 @@ TEST(Kernels, TheFastOnesRunHereAndTakeTheBulkOfALine) {
     EXPECT_EQ(bulk.made, 3 * bulk.taken) << kernel.name;
     EXPECT_EQ(out.substr(0, bulk.made), reference(line.substr(0, bulk.taken))) << kernel.name;
   }
-  RecordProperty("kernels", static_cast<int>(kernels.size()));
+  std::string names;
+  for (const detail::Kernel& kernel : kernels) names += std::string(kernel.name) + ";";
+  RecordProperty("kernels", names);
 }
 
 // Every room from nothing to more than the whole translation: each kernel's
