@@ -8,7 +8,6 @@ namespace xox {
 std::size_t JoinedPieces::copyPiecesTo(char* out, std::size_t room) {
   char* next = out;
   char* const stop = out + room;
-  while (cut_ < cutEnd_ && next < stop) *next++ = *cut_++;
   const auto roomLeft = [&] { return static_cast<std::size_t>(stop - next); };
   // Sizes, not an end pointer: a view may be of any length, and no sum here
   // may wrap.

@@ -98,14 +98,15 @@ class JoinedPieces {
   // Copies the next bytes of the result to `out`, as many as `room` allows,
   // and returns how many. A piece that does not fit whole is cut, and the
   // rest of it comes first next time. Fewer than `room` only at the end.
-  // Inline, for the way most lines take: no piece cut, and the kernel makes
-  // all the rest.
+  // Inline, for the way most lines take: the kernel makes all the rest.
   std::size_t copyTo(char* out, std::size_t room) {
-    if (cut_ != cutEnd_) return copyPiecesTo(out, room);
-    const detail::Bulk bulk = kernel_(line_, out, room);
+    std::size_t made = 0;
+    while (cut_ != cutEnd_ && made < room) out[made++] = *cut_++;
+    const detail::Bulk bulk = kernel_(line_, out + made, room - made);
     line_.remove_prefix(bulk.taken);
-    if (line_.empty()) return bulk.made;
-    return bulk.made + copyPiecesTo(out + bulk.made, room - bulk.made);
+    made += bulk.made;
+    if (line_.empty()) return made;
+    return made + copyPiecesTo(out + made, room - made);
   }
 
  private:
