@@ -12,8 +12,9 @@ namespace xox {
 // error, past the standard-error stream, with every line feed (one in the
 // program name too) as the descriptors' line end. Both texts are data, never
 // a format. A line of usual length leaves in one write, so that it is not
-// torn apart on a console shared with other programs. Allocates nothing, so it can report that memory ran out.
-// Failures are ignored: there is nowhere left to report them.
+// torn apart on a console shared with other programs. Allocates nothing, so
+// it can report that memory ran out. Failures are ignored: there is nowhere
+// left to report them.
 void writeDiagnosticLine(platform::Descriptors& descriptors, std::string_view programName,
                          std::string_view message) noexcept;
 
