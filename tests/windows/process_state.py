@@ -87,14 +87,18 @@ def changed_then_settled(test, pids, before):
     settle(test, pids)
 
 
-def wait_for_end(process, timeout=WAIT):
-    """Waits for a child process's end and returns its status, or None if it
-    has not ended within `timeout`. Told by the kernel, not by polling, so
-    that the moment of the end is the kernel's."""
-    handle = os.pidfd_open(process.pid)
+def ended_within(pid, timeout=WAIT):
+    """Whether the child process `pid` ends within `timeout`, not yet reaped.
+    Told by the kernel, not by polling, so that the moment of the end is the
+    kernel's."""
+    handle = os.pidfd_open(pid)
     try:
-        if not select.select([handle], [], [], timeout)[0]:
-            return None
+        return bool(select.select([handle], [], [], timeout)[0])
     finally:
         os.close(handle)
-    return process.wait()
+
+
+def wait_for_end(process, timeout=WAIT):
+    """Waits for a child process's end and returns its status, or None if it
+    has not ended within `timeout`."""
+    return process.wait() if ended_within(process.pid, timeout) else None

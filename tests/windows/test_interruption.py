@@ -13,8 +13,8 @@ import termios
 import time
 import unittest
 
-from process_state import (WAIT, bytes_in_pipe, changed_then_settled, pipe_capacity, settle,
-                           threads, wait_for_end)
+from process_state import (WAIT, bytes_in_pipe, changed_then_settled, ended_within, pipe_capacity,
+                           settle, threads, wait_for_end)
 from program import (COMMAND, INTERRUPTED, LAUNCHED_COMMAND, LONG_LINE, LONG_TRANSLATION, PROMPT,
                      RUNNER, cycle, processes_writing_to)
 
@@ -171,12 +171,8 @@ class CtrlCAtTheConsole(unittest.TestCase):
 
     def exit_status(self):
         """The program's exit status, or None if it does not end in time."""
-        handle = os.pidfd_open(self.pid)
-        try:
-            if not select.select([handle], [], [], WAIT)[0]:
-                return None
-        finally:
-            os.close(handle)
+        if not ended_within(self.pid):
+            return None
         self.status = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
         return self.status
 
