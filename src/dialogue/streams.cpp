@@ -110,8 +110,7 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
       mode_(mode),
       lineEndSize_(descriptors.lineEnd().size()),
       limit_(buffer_.data() + capacity()) {
-  const std::string_view lineEnd = descriptors.lineEnd();
-  std::copy(lineEnd.begin(), lineEnd.end(), lineEnd_.begin());
+  std::copy_n(descriptors.lineEnd().data(), lineEndSize_, lineEnd_.begin());
 }
 
 void OutputStream::flush() noexcept { writeOutHeld(OnInterruption::carryOn); }
@@ -134,9 +133,7 @@ void OutputStream::put(TextSource& text, std::string_view operation) {
 void OutputStream::putLineEnd() {
   // Only a buffer that a failed write left full has no room for it.
   if (end_ == limit_) writeOutHeldOrRaise(operationName::characterOutput);
-  std::memcpy(end_, lineEnd_.data(), lineEndSize_);
-  end_ += lineEndSize_;
-  limit_ += lineEndSize_ - 1;
+  holdLineEnd();
   if (mode_ == BufferMode::line || end_ == limit_) {
     writeOutHeldOrRaise(operationName::characterOutput);
   }

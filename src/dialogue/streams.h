@@ -132,16 +132,20 @@ class OutputStream {
   // looked at where a buffer is written, and at the next line input.
   void endLine() {
     if (mode_ == BufferMode::block && room() > 1) {
-      // Both bytes are stored, the second of a one-byte line end to be
-      // overwritten: one fixed move instead of one of either size.
-      std::memcpy(end_, lineEnd_.data(), lineEnd_.size());
-      end_ += lineEndSize_;
-      limit_ += lineEndSize_ - 1;
+      holdLineEnd();
       return;
     }
     putLineEnd();
   }
   void putLineEnd();
+  // Holds a line end, with room for it. Both bytes are stored, the second of
+  // a one-byte line end to be overwritten: one fixed move instead of one of
+  // either size, which the buffer's second half always has room for.
+  void holdLineEnd() {
+    std::memcpy(end_, lineEnd_.data(), lineEnd_.size());
+    end_ += lineEndSize_;
+    limit_ += lineEndSize_ - 1;
+  }
   // Writes out the held bytes; returns the runtime's error number, or 0.
   // What could not be written stays held.
   int writeOutHeld(OnInterruption onInterruption) noexcept;

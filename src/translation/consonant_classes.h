@@ -13,6 +13,9 @@
 
 namespace xox::detail {
 
+// Whether a byte value is one of listOfVocals: its piece is three bytes.
+constexpr bool doubled(unsigned value) { return match(static_cast<char>(value)).size() == 3; }
+
 struct ConsonantClasses {
   // Bit 1 for the rows 0x40 and 0x60, where the capitals and small letters
   // from A and a stand; bit 2 for the rows 0x50 and 0x70, from P and p.
@@ -20,12 +23,9 @@ struct ConsonantClasses {
   alignas(16) std::array<std::uint8_t, 16> byHighBits{};
 
   constexpr ConsonantClasses() {
-    const auto listed = [](unsigned value) {
-      return listOfVocals.find(static_cast<char>(value)) != std::string_view::npos;
-    };
     for (unsigned low = 0; low < 16; ++low) {
-      byLowBits[low] = static_cast<std::uint8_t>((listed(0x40 | low) ? 1 : 0) |
-                                                 (listed(0x50 | low) ? 2 : 0));
+      byLowBits[low] = static_cast<std::uint8_t>((doubled(0x40 | low) ? 1 : 0) |
+                                                 (doubled(0x50 | low) ? 2 : 0));
     }
     byHighBits[4] = byHighBits[6] = 1;
     byHighBits[5] = byHighBits[7] = 2;
@@ -40,8 +40,7 @@ inline constexpr ConsonantClasses consonantClasses{};
 
 constexpr bool classesMatchTheList() {
   for (unsigned value = 0; value < 256; ++value) {
-    const bool listed = listOfVocals.find(static_cast<char>(value)) != std::string_view::npos;
-    if (consonantClasses.classifiesAsConsonant(value) != listed) return false;
+    if (consonantClasses.classifiesAsConsonant(value) != doubled(value)) return false;
   }
   return true;
 }

@@ -33,7 +33,7 @@ inline std::size_t spreadEight(__m128i characters, unsigned others, char* out) {
 inline std::size_t spreadSixteen(__m128i characters, unsigned others, char* out) {
   const __m128i os = _mm_set1_epi8('o');
   const std::size_t first = spreadEight(_mm_unpacklo_epi64(characters, os), others & 0xffu, out);
-  return first + spreadEight(_mm_unpackhi_epi64(characters, os), others >> 8 & 0xffu, out + first + 0);
+  return first + spreadEight(_mm_unpackhi_epi64(characters, os), others >> 8 & 0xffu, out + first);
 }
 
 // Which of sixteen characters are not consonants, a bit each.
