@@ -46,10 +46,11 @@ xox::Line consonantLine(std::size_t length) {
 // fastest kernel the processor runs, or through `kernel`.
 void translate(benchmark::State& state, const xox::Line& line,
                xox::detail::BulkTranslator kernel = xox::detail::fastestKernel()) {
-  std::array<char, 512> part{};
+  constexpr std::size_t room = 512;
+  std::array<char, room + xox::JoinedPieces::runOn> part{};
   for ([[maybe_unused]] auto _ : state) {
     xox::JoinedPieces translation(xox::recursion(line), kernel);
-    while (translation.copyTo(part.data(), part.size()) == part.size()) {
+    while (translation.copyTo(part.data(), room) >= room) {
       benchmark::DoNotOptimize(part.data());
       benchmark::ClobberMemory();
     }

@@ -1,7 +1,7 @@
 // Every kernel the processor runs against the table walk: a line of any
 // bytes, handed out in rooms of a size the fuzz data chooses, at an offset
 // it chooses. Each kernel's parts must join to the table walk's translation,
-// and no part may write outside its room (the address sanitizer watches the
+// and no part may write past its run-on (the address sanitizer watches the
 // room's own allocation).
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -23,14 +23,16 @@ namespace {
 
 std::string partsThrough(xox::detail::BulkTranslator kernel, std::string_view line,
                          std::size_t room, std::size_t offset) {
-  // A room of its own size exactly, so that a byte outside it is an overflow.
-  const auto storage = std::make_unique<char[]>(offset + room);
+  // A room and its run-on of their own size exactly, so that a byte outside
+  // them is an overflow.
+  const std::size_t reach = room + xox::JoinedPieces::runOn;
+  const auto storage = std::make_unique<char[]>(offset + reach);
   char* const out = storage.get() + offset;
   xox::JoinedPieces translation(xox::recursion(line), kernel);
   std::string joined;
   for (;;) {
     const std::size_t copied = translation.copyTo(out, room);
-    if (copied > room) fail("a part larger than its room");
+    if (copied > reach) fail("a part larger than its room and run-on");
     joined.append(out, copied);
     if (copied < room) return joined;
   }

@@ -25,6 +25,7 @@ class TranslationSource final : public TextSource {
   LineParts line_;
   JoinedPieces part_;  // the translation of the part under way
 };
+static_assert(JoinedPieces::runOn <= TextSource::runOn);
 
 // Cycles of prompt, read, translation and empty line until a stream fails or
 // the dialogue is interrupted; the failure passes out unchanged. The line it

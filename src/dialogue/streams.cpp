@@ -124,10 +124,30 @@ void OutputStream::put(TextSource& text, std::string_view operation) {
   for (;;) {
     const std::size_t roomBefore = room();
     const std::size_t copied = text.copyTo(end_, roomBefore);
-    end_ += copied;
-    if (end_ == limit_) writeOutHeldOrRaise(operation);
-    if (copied < roomBefore) return;
+    if (copied < roomBefore) {
+      end_ += copied;
+      return;
+    }
+    // A full buffer: what ran on past it leaves with the next one. Should
+    // this write raise, it never leaves, as it would not have been made.
+    const char* const ranOn = limit_;
+    end_ = limit_;
+    writeOutHeldOrRaise(operation);
+    holdRunOn(ranOn, copied - roomBefore, operation);
   }
+}
+
+void OutputStream::holdRunOn(const char* from, std::size_t size, std::string_view operation) {
+  while (size >= room()) {
+    const std::size_t taken = room();
+    std::memmove(end_, from, taken);
+    from += taken;
+    size -= taken;
+    end_ = limit_;
+    writeOutHeldOrRaise(operation);
+  }
+  std::memmove(end_, from, size);
+  end_ += size;
 }
 
 void OutputStream::putLineEnd() {

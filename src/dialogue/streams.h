@@ -28,10 +28,14 @@ enum class BufferMode {
 };
 
 // Text made while it is written, such as a translation, so that it never has
-// to exist whole: each call copies the next bytes to `out`, as many as `room`
-// allows, and returns how many; fewer than `room` means the text is done.
+// to exist whole: each call copies the next bytes to `out` while what it has
+// copied is short of `room`, and returns how many; fewer than `room` means
+// the text is done. It may run on past the room, writing no further than
+// `runOn` bytes past it: a fast copy goes in steps that need not end where
+// the room does, and what runs on comes first in the next buffer.
 class TextSource {
  public:
+  static constexpr std::size_t runOn = 128;
   virtual std::size_t copyTo(char* out, std::size_t room) = 0;
 
  protected:
@@ -127,6 +131,10 @@ class OutputStream {
   }
   void putAndWrite(std::string_view text, std::string_view operation);
   void put(TextSource& text, std::string_view operation);
+  // Holds `size` bytes that a text ran on with past a full buffer, now
+  // written: they move to the front, and only an unbuffered stream, with
+  // less room than that, writes any of them at once.
+  void holdRunOn(const char* from, std::size_t size, std::string_view operation);
   // The line terminator, as a character output of its own. Held like any
   // other character while it leaves room after it; the interruption is
   // looked at where a buffer is written, and at the next line input.
@@ -161,8 +169,9 @@ class OutputStream {
   BufferMode mode_;
   std::array<char, 2> lineEnd_{};
   std::size_t lineEndSize_;
-  // Room for a buffer of line ends of two bytes each.
-  std::array<char, 2 * streamBufferSize> buffer_;
+  // Room for a buffer of line ends of two bytes each, and for a text that
+  // runs on past it.
+  std::array<char, 2 * streamBufferSize + TextSource::runOn> buffer_;
   char* start_ = buffer_.data();  // the first byte held, not yet written
   char* end_ = buffer_.data();    // where the next byte goes
   char* limit_;                   // where the held characters fill the buffer

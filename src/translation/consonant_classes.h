@@ -50,24 +50,29 @@ static_assert(classesMatchTheList());
 // For each set of eight characters, the byte order that spreads them into
 // their pieces: index i takes the i-th character, index 8 an o. Indexed by
 // the characters that are not consonants (bit i for the i-th), as a vector
-// comparison finds them. Thirty-two entries, of which the first `sizes`
-// make the translation.
+// comparison finds them. Thirty-two entries, of which the first `size` make
+// the translation; the size beside its order, so that one index finds both.
+struct Spread {
+  alignas(32) std::array<std::uint8_t, 32> order{};
+  std::size_t size = 0;
+};
+
 struct Spreads {
-  alignas(32) std::array<std::array<std::uint8_t, 32>, 256> orders{};
-  std::array<std::size_t, 256> sizes{};
+  std::array<Spread, 256> byOthers{};
 
   constexpr Spreads() {
     for (unsigned others = 0; others < 256; ++others) {
+      Spread& spread = byOthers[others];
       std::size_t at = 0;
       for (std::uint8_t i = 0; i < 8; ++i) {
-        orders[others][at++] = i;
+        spread.order[at++] = i;
         if ((others >> i & 1) == 0) {
-          orders[others][at++] = 8;
-          orders[others][at++] = i;
+          spread.order[at++] = 8;
+          spread.order[at++] = i;
         }
       }
-      sizes[others] = at;
-      while (at < 32) orders[others][at++] = 0x80;  // a zero byte, overwritten later
+      spread.size = at;
+      while (at < 32) spread.order[at++] = 0x80;  // a zero byte, overwritten later
     }
   }
 };

@@ -1,6 +1,7 @@
 // The vector kernel for processors with AVX2, built with -mavx2 alone:
-// thirty-two characters are sorted at once, and every step takes the
-// three-operand form, which saves the copies that SSSE3's shuffles need.
+// thirty-two characters are sorted at once, and each eight spread with one
+// shuffle and one store, both halves of the vector holding the eight and
+// eight o's.
 
 #include "translation/vector_kernel.h"
 
@@ -8,36 +9,41 @@ namespace xox::detail {
 
 namespace {
 
-// Which of thirty-two characters are not consonants, a bit each.
-unsigned othersAmong(__m256i characters) {
-  const __m256i lowBits = _mm256_set1_epi8(0x0f);
-  const __m256i byLowBits = _mm256_broadcastsi128_si256(
-      _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byLowBits.data())));
-  const __m256i byHighBits = _mm256_broadcastsi128_si256(
-      _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byHighBits.data())));
-  const __m256i low = _mm256_and_si256(characters, lowBits);
-  const __m256i high = _mm256_and_si256(_mm256_srli_epi16(characters, 4), lowBits);
-  const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(byLowBits, low),
-                                           _mm256_shuffle_epi8(byHighBits, high));
-  return static_cast<unsigned>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
-}
+struct Avx2 {
+  static constexpr std::size_t group = 32;
+
+  static unsigned othersAmong(const char* characters) {
+    const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters));
+    const __m256i lowBits = _mm256_set1_epi8(0x0f);
+    const __m256i byLowBits = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byLowBits.data())));
+    const __m256i byHighBits = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byHighBits.data())));
+    const __m256i low = _mm256_and_si256(all, lowBits);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(all, 4), lowBits);
+    const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(byLowBits, low),
+                                             _mm256_shuffle_epi8(byHighBits, high));
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
+  }
+
+  static std::size_t spread(__m128i eight, unsigned others, char* out) {
+    // The eight in every quarter, then o's in the upper quarter of each half.
+    const __m256i withOs =
+        _mm256_blend_epi32(_mm256_broadcastq_epi64(eight), _mm256_set1_epi8('o'), 0xcc);
+    const Spread& spread = spreads.byOthers[others];
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(out),
+        _mm256_shuffle_epi8(withOs, _mm256_load_si256(
+                                        reinterpret_cast<const __m256i*>(spread.order.data()))));
+    return spread.size;
+  }
+};
 
 }  // namespace
 
 Bulk translateWithAvx2(std::string_view line, char* out, std::size_t room) {
-  Bulk bulk;
-  while (line.size() - bulk.taken >= 32 && room - bulk.made >= vector::roomForGroup(32)) {
-    const __m256i characters =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line.data() + bulk.taken));
-    const unsigned others = othersAmong(characters);
-    bulk.made += vector::spreadSixteen(_mm256_castsi256_si128(characters), others & 0xffffu,
-                                       out + bulk.made);
-    bulk.made += vector::spreadSixteen(_mm256_extracti128_si256(characters, 1), others >> 16,
-                                       out + bulk.made);
-    bulk.taken += 32;
-  }
-  return vector::translateSixteens(line, out, room, bulk);
+  return vector::translateByEights<Avx2>(line, out, room);
 }
 
 }  // namespace xox::detail

@@ -5,8 +5,33 @@
 
 namespace xox::detail {
 
+namespace {
+
+struct Ssse3 {
+  static constexpr std::size_t group = 16;
+
+  static unsigned othersAmong(const char* characters) {
+    return vector::othersAmong(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters)));
+  }
+
+  // The eight characters in the low half of `eight`, an o in each byte of
+  // the high half, shuffled by the order for `others` in two sixteens.
+  static std::size_t spread(__m128i eight, unsigned others, char* out) {
+    const __m128i withOs = _mm_unpacklo_epi64(eight, _mm_set1_epi8('o'));
+    const Spread& spread = spreads.byOthers[others];
+    const auto* order = reinterpret_cast<const __m128i*>(spread.order.data());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_shuffle_epi8(withOs, _mm_load_si128(order)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                     _mm_shuffle_epi8(withOs, _mm_load_si128(order + 1)));
+    return spread.size;
+  }
+};
+
+}  // namespace
+
 Bulk translateWithSsse3(std::string_view line, char* out, std::size_t room) {
-  return vector::translateSixteens(line, out, room, {});
+  return vector::translateByEights<Ssse3>(line, out, room);
 }
 
 }  // namespace xox::detail

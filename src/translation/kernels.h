@@ -18,10 +18,16 @@ struct Bulk {
   std::size_t made = 0;
 };
 
-// Translates whole groups from the front of `line` to `out` while another
-// group and all it can become fit in `room`; stops early wherever it likes,
-// and may write anywhere inside `room` beyond what it made.
+// Translates from the front of `line` to `out`, a group of characters at a
+// time, for as long as what it has made is short of `room`, so that it may
+// make more than `room` and write as far as `runOn` bytes past it; stops
+// early wherever it likes, leaving the rest to the table walk.
 using BulkTranslator = Bulk (*)(std::string_view line, char* out, std::size_t room);
+
+// How far past its room a translation may write: a group of 32 characters
+// is begun while the room is not yet full, and its last store reaches 8
+// bytes past its last piece.
+inline constexpr std::size_t runOn = 3 * 32 + 8;
 
 struct Kernel {
   std::string_view name;

@@ -89,36 +89,34 @@ inline LinePieces recursion(std::string_view line) { return LinePieces(line); }
 // them.
 class JoinedPieces {
  public:
+  // How far past its room a part may be written.
+  static constexpr std::size_t runOn = detail::runOn;
+
   // The bulk of the line goes through `kernel`, the rest through the table
   // walk; every kernel gives the same bytes.
   explicit JoinedPieces(const LinePieces& pieces,
                         detail::BulkTranslator kernel = detail::fastestKernel())
       : line_(pieces.line()), kernel_(kernel) {}
 
-  // Copies the next bytes of the result to `out`, as many as `room` allows,
-  // and returns how many. A piece that does not fit whole is cut, and the
-  // rest of it comes first next time. Fewer than `room` only at the end.
-  // Inline, for the way most lines take: the kernel makes all the rest.
+  // Copies the next pieces of the result to `out` while what it has copied
+  // is short of `room`, and returns how many bytes they take: fewer than
+  // `room` only at the end. The last pieces may run on past the room, and
+  // bytes as far as `runOn` past it may be written over. A piece is never
+  // cut, so that whoever takes a part holds its own end. Inline, for the
+  // way most lines take: the kernel makes all of the part.
   std::size_t copyTo(char* out, std::size_t room) {
-    std::size_t made = 0;
-    while (cut_ != cutEnd_ && made < room) out[made++] = *cut_++;
-    const detail::Bulk bulk = kernel_(line_, out + made, room - made);
+    const detail::Bulk bulk = kernel_(line_, out, room);
     line_.remove_prefix(bulk.taken);
-    made += bulk.made;
-    if (line_.empty()) return made;
-    return made + copyPiecesTo(out + made, room - made);
+    if (line_.empty() || bulk.made >= room) return bulk.made;
+    return bulk.made + copyPiecesTo(out + bulk.made, room - bulk.made);
   }
 
  private:
-  // The same, piece by piece through the table: for what the kernel leaves,
-  // a room too small for its stores or a line too short for its groups.
+  // The same, piece by piece through the table: for what the kernel leaves.
   std::size_t copyPiecesTo(char* out, std::size_t room);
 
   std::string_view line_;  // the characters whose pieces are still to come
   detail::BulkTranslator kernel_;
-  // The rest of a piece cut at the end of the last part.
-  const char* cut_ = nullptr;
-  const char* cutEnd_ = nullptr;
 };
 
 inline JoinedPieces clean(const LinePieces& pieces) { return JoinedPieces(pieces); }

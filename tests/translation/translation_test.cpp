@@ -83,9 +83,9 @@ TEST(Translation, LongLineIsTranslatedWhole) {
 
 // The translation handed out in parts, into rooms of every small size and
 // some large ones, each with guard bytes on both sides: no part writes a byte
-// outside its room, not even the spare bytes of a piece copied in one move,
-// and the parts join to the whole translation, whichever way the room's end
-// cuts the pieces.
+// before its room or past its run-on, not even the spare bytes of a piece
+// copied in one move, each part fills its room unless the translation ends,
+// and the parts join to the whole translation.
 TEST(Translation, PartsStayInsideTheirRoomAndJoinToTheWhole) {
   constexpr char guard = '\xa5';  // in none of the lines below
   constexpr std::size_t guardSize = 8;
@@ -99,18 +99,21 @@ TEST(Translation, PartsStayInsideTheirRoomAndJoinToTheWhole) {
     for (const char character : line) expected += match(character);
     for (const std::size_t room : rooms) {
       JoinedPieces translation = ma(line);
-      std::string buffer(guardSize + room + guardSize, guard);
+      std::string buffer(guardSize + room + JoinedPieces::runOn + guardSize, guard);
       std::string joined;
       for (;;) {
         const std::size_t copied = translation.copyTo(buffer.data() + guardSize, room);
-        ASSERT_LE(copied, room);
+        ASSERT_LE(copied, room + JoinedPieces::runOn);
         ASSERT_EQ(buffer.substr(0, guardSize), std::string(guardSize, guard))
             << "before a room of " << room << " for " << line;
-        ASSERT_EQ(buffer.substr(guardSize + room), std::string(guardSize, guard))
-            << "after a room of " << room << " for " << line;
+        ASSERT_EQ(buffer.substr(guardSize + room + JoinedPieces::runOn),
+                  std::string(guardSize, guard))
+            << "past the run-on of a room of " << room << " for " << line;
         joined.append(buffer, guardSize, copied);
+        std::fill(buffer.begin() + guardSize, buffer.end() - guardSize, guard);
         // An empty room takes nothing and changes nothing.
         ASSERT_EQ(translation.copyTo(buffer.data() + guardSize, 0), 0u);
+        ASSERT_EQ(buffer, std::string(buffer.size(), guard));
         if (copied < room) break;
       }
       EXPECT_EQ(joined, expected) << "rooms of " << room;
@@ -130,26 +133,28 @@ std::string reference(std::string_view line) {
 }
 
 // `line`'s translation through `kernel`, handed out in parts of `room` bytes
-// to a place `offset` bytes into a buffer with guard bytes around the room;
-// fails the test on any byte written outside the room.
+// to a place `offset` bytes into a buffer with guard bytes around the room
+// and its run-on; fails the test on any byte written outside them, and on a
+// part short of its room before the end.
 std::string partsThrough(const detail::Kernel& kernel, std::string_view line, std::size_t room,
                          std::size_t offset = 0) {
   constexpr char guard = '\xa5';
   constexpr std::size_t guardSize = 8;
   JoinedPieces translation(recursion(line), kernel.translate);
-  std::string buffer(guardSize + offset + room + guardSize, guard);
+  const std::size_t reach = room + JoinedPieces::runOn;
+  std::string buffer(guardSize + offset + reach + guardSize, guard);
   char* const out = buffer.data() + guardSize + offset;
   std::string joined;
   for (;;) {
     const std::size_t copied = translation.copyTo(out, room);
-    EXPECT_LE(copied, room);
+    EXPECT_LE(copied, reach);
     const bool outsideUntouched =
         buffer.find_first_not_of(guard) >= guardSize &&
-        buffer.find_first_not_of(guard, guardSize + offset + room) == std::string::npos;
+        buffer.find_first_not_of(guard, guardSize + offset + reach) == std::string::npos;
     EXPECT_TRUE(outsideUntouched) << kernel.name << ", room " << room;
     if (!outsideUntouched) return joined;
     joined.append(out, copied);
-    std::fill(out, out + room, guard);
+    std::fill(out, out + reach, guard);
     if (copied < room) return joined;
   }
 }
@@ -237,16 +242,19 @@ TEST(Kernels, AgreeWithTheTableWalkAtEveryAlignment) {
 
 // A view may be of any length: no size arithmetic may wrap, which would take
 // a line three times longer than the room for one that fits and write all of
-// it. Only the characters whose pieces fit the room may be read.
+// it. Only the characters whose pieces fill the room may be read, with the
+// rest of a group.
 TEST(Kernels, AViewLongerThanAThirdOfTheAddressSpaceFillsTheRoomOnly) {
   const std::string line = "Hello, world! " + std::string(50, 'x');
   const std::string_view huge(line.data(), std::numeric_limits<std::size_t>::max() / 3 + 1);
   for (const detail::Kernel& kernel : detail::runnableKernels()) {
     for (const std::size_t room : {std::size_t{1}, std::size_t{40}, std::size_t{100}}) {
       JoinedPieces translation(recursion(huge), kernel.translate);
-      std::string out(room, '\0');
-      ASSERT_EQ(translation.copyTo(out.data(), room), room) << kernel.name;
-      EXPECT_EQ(out, reference(line).substr(0, room)) << kernel.name;
+      std::string out(room + JoinedPieces::runOn, '\0');
+      const std::size_t copied = translation.copyTo(out.data(), room);
+      ASSERT_GE(copied, room) << kernel.name;
+      ASSERT_LE(copied, room + JoinedPieces::runOn) << kernel.name;
+      EXPECT_EQ(out.substr(0, copied), reference(line).substr(0, copied)) << kernel.name;
     }
   }
 }

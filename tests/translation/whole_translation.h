@@ -10,12 +10,13 @@
 namespace xox::testing {
 
 inline Line wholeOf(JoinedPieces translation) {
+  constexpr std::size_t room = 4096;
   Line joined;
-  char part[4096];
+  char part[room + JoinedPieces::runOn];
   for (;;) {
-    const std::size_t copied = translation.copyTo(part, sizeof part);
+    const std::size_t copied = translation.copyTo(part, room);
     joined.append(part, copied);
-    if (copied < sizeof part) return joined;
+    if (copied < room) return joined;
   }
 }
 
