@@ -1,7 +1,7 @@
-// The vector kernel for processors with AVX2, built with -mavx2 alone:
-// thirty-two characters are sorted at once, and each eight spread with one
-// shuffle and one store, both halves of the vector holding the eight and
-// eight o's.
+// The vector kernel for processors with AVX2, built with -mavx2 and
+// -mpopcnt alone: thirty-two characters are sorted at once, and each eight
+// spread with one shuffle and one store, both halves of the vector holding
+// the eight and eight o's.
 
 #include "translation/vector_kernel.h"
 
@@ -43,7 +43,7 @@ struct Avx2 {
 }  // namespace
 
 Bulk translateWithAvx2(std::string_view line, char* out, std::size_t room) {
-  return vector::translateByEights<Avx2>(line, out, room);
+  return vector::GroupKernel<Avx2>::translate(line, out, room);
 }
 
 }  // namespace xox::detail

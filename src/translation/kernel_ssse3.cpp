@@ -31,7 +31,7 @@ struct Ssse3 {
 }  // namespace
 
 Bulk translateWithSsse3(std::string_view line, char* out, std::size_t room) {
-  return vector::translateByEights<Ssse3>(line, out, room);
+  return vector::GroupKernel<Ssse3>::translate(line, out, room);
 }
 
 }  // namespace xox::detail

@@ -26,7 +26,8 @@ Runnable findRunnable() {
   if (__builtin_cpu_supports("ssse3")) {
     runnable.kernels[runnable.count++] = {"SSSE3", translateWithSsse3};
   }
-  if (__builtin_cpu_supports("avx2")) {
+  // Every processor with AVX2 counts bits in one instruction too.
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
     runnable.kernels[runnable.count++] = {"AVX2", translateWithAvx2};
   }
   return runnable;

@@ -10,6 +10,7 @@
 
 #include <immintrin.h>
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -32,65 +33,73 @@ static inline unsigned othersAmong(__m128i characters) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(classes, _mm_setzero_si128())));
 }
 
-// Eight characters into the low half of a vector, zeros above them.
+// Eight characters into the low half of a vector, zeros above them, which
+// are no consonants.
 static inline __m128i loadEight(const char* at) {
   return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
 }
 
-// Which of the `size` characters from `characters` are not consonants, for
-// a line of at least eight but fewer than sixteen or thirty-two: its first
-// and its last eight or sixteen, which overlap where they meet.
-static inline std::uint32_t othersAmongFew(const char* characters, std::size_t size) {
-  if (size >= 16) {
-    const auto sixteenAt = [](const char* at) {
-      return othersAmong(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-    };
-    return sixteenAt(characters) | sixteenAt(characters + size - 16) << (size - 16);
-  }
-  const auto eightAt = [](const char* at) { return othersAmong(loadEight(at)) & 0xffu; };
-  return eightAt(characters) | eightAt(characters + size - 8) << (size - 8);
-}
-
-// Translates `line` a group of Isa::group characters at a time, whose
-// consonants Isa::othersAmong finds at once, each eight spread by
-// Isa::spread, which stores 32 bytes for at most 24 made; then the fewer
-// than a group left, whose consonants are found with the line's last group.
-// A group, and the rest, is begun whenever what is made is short of `room`.
-// Lines under eight characters are left to the table walk.
+// The kernel for one set of instructions, `Isa`, which finds the others
+// among Isa::group characters at once (Isa::othersAmong) and spreads eight
+// characters by their others (Isa::spread, which stores 32 bytes for at most
+// 24 made). Lines shorter than a group go in groups of sixteen or eight.
 template <class Isa>
-Bulk translateByEights(std::string_view line, char* out, std::size_t room) {
-  const std::size_t size = line.size();
-  if (size < 8) return {};
-  const char* const characters = line.data();
-  std::size_t taken = 0;
-  std::size_t made = 0;
-  for (; size - taken >= Isa::group; taken += Isa::group) {
-    if (made >= room) return {taken, made};
-    auto others = Isa::othersAmong(characters + taken);
-    for (std::size_t eight = 0; eight < Isa::group; eight += 8, others >>= 8) {
-      made += Isa::spread(loadEight(characters + taken + eight), others & 0xffu, out + made);
+struct GroupKernel {
+  // Which of sixteen or eight characters are not consonants, a bit each.
+  struct Sixteens {
+    static constexpr std::size_t group = 16;
+    static unsigned othersAmong(const char* at) {
+      return vector::othersAmong(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
     }
+  };
+  struct Eights {
+    static constexpr std::size_t group = 8;
+    static unsigned othersAmong(const char* at) { return vector::othersAmong(loadEight(at)) & 0xffu; }
+  };
+
+  // A group of characters from `at`, whose others are `others`, spread to
+  // `out`; returns the size of their translation.
+  template <std::size_t group>
+  static std::size_t spreadGroup(const char* at, std::uint32_t others, char* out) {
+    std::size_t made = 0;
+    for (std::size_t eight = 0; eight < group; eight += 8, others >>= 8) {
+      made += Isa::spread(loadEight(at + eight), others & 0xffu, out + made);
+    }
+    return made;
   }
-  const std::size_t left = size - taken;
-  if (left == 0 || made >= room) return {taken, made};
-  // Bit i for the i-th character left; none past the last.
-  std::uint32_t others = size >= Isa::group
-                             ? Isa::othersAmong(characters + size - Isa::group) >> (Isa::group - left)
-                             : othersAmongFew(characters, size);
-  for (; size - taken >= 8; taken += 8, others >>= 8) {
-    made += Isa::spread(loadEight(characters + taken), others & 0xffu, out + made);
+
+  // A line of at least a group, in whole groups. The fewer than a group
+  // left at the end go as the line's last group, whose first characters are
+  // translated again, to the same bytes in the same place.
+  template <class Groups>
+  static Bulk translateGroups(const char* characters, std::size_t size, char* out,
+                              std::size_t room) {
+    constexpr std::size_t group = Groups::group;
+    std::size_t taken = 0;
+    std::size_t made = 0;
+    for (; size - taken >= group; taken += group) {
+      if (made >= room) return {taken, made};
+      made += spreadGroup<group>(characters + taken, Groups::othersAmong(characters + taken),
+                                 out + made);
+    }
+    if (taken == size || made >= room) return {taken, made};
+    const char* const last = characters + size - group;
+    const std::uint32_t others = Groups::othersAmong(last);
+    const std::size_t again = group - (size - taken);
+    // One byte for each character made again, two more for each consonant.
+    const std::size_t madeAgain =
+        again + 2 * static_cast<std::size_t>(std::popcount(~others & ((1u << again) - 1)));
+    made += spreadGroup<group>(last, others, out + made - madeAgain) - madeAgain;
+    return {size, made};
   }
-  if (taken < size) {
-    // The last few: the line's last eight bytes with those already taken
-    // shifted out, and zeros shifted in after the few. A zero is no
-    // consonant, and makes one byte past the few's translation.
-    const std::size_t few = size - taken;
-    const __m128i eight = _mm_srl_epi64(loadEight(characters + size - 8),
-                                        _mm_cvtsi32_si128(static_cast<int>(8 * (8 - few))));
-    made += Isa::spread(eight, (others | ~0u << few) & 0xffu, out + made) - (8 - few);
-    taken = size;
+
+  static Bulk translate(std::string_view line, char* out, std::size_t room) {
+    const std::size_t size = line.size();
+    if (size >= Isa::group) return translateGroups<Isa>(line.data(), size, out, room);
+    if (size >= 16) return translateGroups<Sixteens>(line.data(), size, out, room);
+    if (size >= 8) return translateGroups<Eights>(line.data(), size, out, room);
+    return {};
   }
-  return {taken, made};
-}
+};
 
 }  // namespace xox::detail::vector
