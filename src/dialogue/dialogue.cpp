@@ -5,7 +5,13 @@ namespace xox {
 // A character's translation never depends on its neighbours, so the
 // translations of the parts, one after another, are the line's.
 std::size_t TranslationSource::copyTo(char* out, std::size_t room) {
-  std::size_t copied = part_.copyTo(out, room);
+  const std::size_t copied = part_.copyTo(out, room);
+  if (copied >= room || line_.done()) return copied;
+  return copied + copyFurtherParts(out + copied, room - copied);
+}
+
+std::size_t TranslationSource::copyFurtherParts(char* out, std::size_t room) {
+  std::size_t copied = 0;
   while (copied < room) {
     const std::string_view next = line_.next();
     if (next.empty()) break;

@@ -22,6 +22,10 @@ class TranslationSource final : public TextSource {
   std::size_t copyTo(char* out, std::size_t room) override;
 
  private:
+  // The parts after the one under way, once it is done: only a line longer
+  // than one read brings has any.
+  std::size_t copyFurtherParts(char* out, std::size_t room);
+
   LineParts line_;
   JoinedPieces part_;  // the translation of the part under way
 };

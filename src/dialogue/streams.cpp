@@ -120,20 +120,21 @@ void OutputStream::putAndWrite(std::string_view text, std::string_view operation
   put(source, operation);
 }
 
-void OutputStream::put(TextSource& text, std::string_view operation) {
+void OutputStream::putAndWrite(TextSource& text, std::size_t ranOn, std::string_view operation) {
   for (;;) {
+    // What ran on past the full buffer leaves with the next one. Should this
+    // write raise, it never leaves, as it would not have been made.
+    const char* const pastFull = limit_;
+    end_ = limit_;
+    writeOutHeldOrRaise(operation);
+    holdRunOn(pastFull, ranOn, operation);
     const std::size_t roomBefore = room();
     const std::size_t copied = text.copyTo(end_, roomBefore);
     if (copied < roomBefore) {
       end_ += copied;
       return;
     }
-    // A full buffer: what ran on past it leaves with the next one. Should
-    // this write raise, it never leaves, as it would not have been made.
-    const char* const ranOn = limit_;
-    end_ = limit_;
-    writeOutHeldOrRaise(operation);
-    holdRunOn(ranOn, copied - roomBefore, operation);
+    ranOn = copied - roomBefore;
   }
 }
 

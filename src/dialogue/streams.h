@@ -130,7 +130,20 @@ class OutputStream {
     putAndWrite(text, operation);
   }
   void putAndWrite(std::string_view text, std::string_view operation);
-  void put(TextSource& text, std::string_view operation);
+  // Inline too: a text that leaves room after it is only held; one that
+  // fills the buffer takes the way that writes.
+  void put(TextSource& text, std::string_view operation) {
+    const std::size_t roomBefore = room();
+    const std::size_t copied = text.copyTo(end_, roomBefore);
+    if (copied < roomBefore) {
+      end_ += copied;
+      return;
+    }
+    putAndWrite(text, copied - roomBefore, operation);
+  }
+  // With the buffer full and `ranOn` bytes past it: writes it and goes on
+  // with the rest of the text.
+  void putAndWrite(TextSource& text, std::size_t ranOn, std::string_view operation);
   // Holds `size` bytes that a text ran on with past a full buffer, now
   // written: they move to the front, and only an unbuffered stream, with
   // less room than that, writes any of them at once.
