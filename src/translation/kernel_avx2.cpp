@@ -34,8 +34,8 @@ struct Avx2 {
     const Spread& spread = spreads.byOthers[others];
     _mm256_storeu_si256(
         reinterpret_cast<__m256i*>(out),
-        _mm256_shuffle_epi8(withOs, _mm256_load_si256(
-                                        reinterpret_cast<const __m256i*>(spread.order.data()))));
+        _mm256_shuffle_epi8(
+            withOs, _mm256_load_si256(reinterpret_cast<const __m256i*>(spread.order.data()))));
     return spread.size;
   }
 };

@@ -11,7 +11,7 @@ struct Ssse3 {
   static constexpr std::size_t group = 16;
 
   static unsigned othersAmong(const char* characters) {
-    return vector::othersAmong(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters)));
+    return vector::othersAmongSixteenAt(characters);
   }
 
   // The eight characters in the low half of `eight`, an o in each byte of

@@ -33,6 +33,11 @@ static inline unsigned othersAmong(__m128i characters) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(classes, _mm_setzero_si128())));
 }
 
+// The same for the sixteen characters from `at`.
+static inline unsigned othersAmongSixteenAt(const char* at) {
+  return othersAmong(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+
 // Eight characters into the low half of a vector, zeros above them, which
 // are no consonants.
 static inline __m128i loadEight(const char* at) {
@@ -48,13 +53,13 @@ struct GroupKernel {
   // Which of sixteen or eight characters are not consonants, a bit each.
   struct Sixteens {
     static constexpr std::size_t group = 16;
-    static unsigned othersAmong(const char* at) {
-      return vector::othersAmong(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-    }
+    static unsigned othersAmong(const char* at) { return othersAmongSixteenAt(at); }
   };
   struct Eights {
     static constexpr std::size_t group = 8;
-    static unsigned othersAmong(const char* at) { return vector::othersAmong(loadEight(at)) & 0xffu; }
+    static unsigned othersAmong(const char* at) {
+      return vector::othersAmong(loadEight(at)) & 0xffu;
+    }
   };
 
   // A group of characters from `at`, whose others are `others`, spread to
