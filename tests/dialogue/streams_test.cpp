@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -418,6 +419,69 @@ TEST(Output, ATranslationLeavesInTheCallsOfTheSameTextWrittenWhole) {
       EXPECT_EQ(written.made.written(1), written.whole.written(1)) << vowels << " vowels";
     }
   }
+}
+
+// A text that runs on as far past each room as it may, in bytes that count
+// up, so that a byte lost, doubled or moved between buffers shows.
+class RunningOn final : public TextSource {
+ public:
+  explicit RunningOn(std::size_t size) : size_(size) {}
+  std::size_t copyTo(char* out, std::size_t room) override {
+    const std::size_t copied = std::min(size_ - made_, room + runOn);
+    for (std::size_t i = 0; i < copied; ++i) out[i] = byteAt(made_ + i);
+    made_ += copied;
+    return copied;
+  }
+  static std::string whole(std::size_t size) {
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) text += byteAt(i);
+    return text;
+  }
+
+ private:
+  static char byteAt(std::size_t i) { return static_cast<char>('a' + i % 23); }
+  std::size_t size_;
+  std::size_t made_ = 0;
+};
+
+// What runs on past a full buffer leaves first in the next one, in every
+// mode: an unbuffered stream sends it a byte at a time too.
+TEST(Output, WhatATextRunsOnWithLeavesFirstInTheNextBuffer) {
+  struct Case {
+    BufferMode mode;
+    std::size_t size;
+    Sizes writes;
+  };
+  const std::size_t full = streamBufferSize;
+  for (const Case& c : {Case{BufferMode::block, 3 * full + 7, {full, full, full, 7 + 1}},
+                        Case{BufferMode::line, 2 * full - 1, {full, full}},
+                        Case{BufferMode::line, full, {full, 1}},
+                        Case{BufferMode::none, 2 * TextSource::runOn + 5,
+                             Sizes(2 * TextSource::runOn + 5 + 1, 1)}}) {
+    FakeDescriptors fake;
+    OutputStream output(fake, 1, "<stdout>", c.mode);
+    RunningOn text(c.size);
+    output.writeLine({}, text);
+    output.flush();
+    EXPECT_EQ(fake.writeSizes(1), c.writes) << c.size;
+    EXPECT_EQ(fake.written(1), RunningOn::whole(c.size) + "\n") << c.size;
+  }
+}
+
+// A full buffer whose write fails keeps its bytes held, and what ran on past
+// it is never held: it leaves as if it had not been made.
+TEST(Output, WhatRanOnPastABufferWhoseWriteFailedIsNotHeld) {
+  FakeDescriptors fake;
+  bool failed = false;
+  fake.onWrite = [&](int, std::string_view bytes) {
+    if (!std::exchange(failed, true)) return platform::IoResult{0, ENOSPC};
+    return platform::IoResult{bytes.size(), 0};
+  };
+  OutputStream output(fake, 1, "<stdout>", BufferMode::block);
+  RunningOn text(2 * streamBufferSize);
+  EXPECT_THROW(output.writeLine({}, text), StreamError);
+  output.flush();
+  EXPECT_EQ(fake.written(1), RunningOn::whole(streamBufferSize));
 }
 
 TEST(Output, TheFlushThatEndsARunIsNotCutShortByFurtherInterruptions) {
