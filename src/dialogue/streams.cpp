@@ -1,6 +1,7 @@
 #include "dialogue/streams.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -62,23 +63,32 @@ LineParts InputStream::readLine() {
   if (!gathered_.empty()) gathered_.clear();
   for (;;) {
     const char* start = buffer_.data() + readPosition_;
-    const std::size_t available = writePosition_ - readPosition_;
-    if (const void* found = std::memchr(start, '\n', available)) {
-      const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
-      readPosition_ += length + 1;
+    if (const std::size_t found = nextLineFeed(); found != noLineFeed) {
+      const std::size_t length = found - readPosition_;
+      readPosition_ = found + 1;
       // The buffer is not read into again before the next call, so a line
       // that lies whole in it is handed out where it is.
       if (gathered_.empty()) return handedOut(LineParts({start, length}));
       gathered_.append({start, length});
       return handedOut(gathered_.parts());
     }
-    gathered_.append({start, available});
+    gathered_.append({start, writePosition_ - readPosition_});
     readPosition_ = writePosition_ = 0;
     if (!refill()) {
       if (gathered_.empty()) raiseEnding(StreamError::endOfFile);
       return handedOut(gathered_.parts());  // the last line of the input needs no terminator
     }
   }
+}
+
+std::size_t InputStream::nextLineFeed() {
+  std::uint64_t untaken = untaken_;
+  while (untaken == 0) {
+    if (lineFeedWord_ + 1 == lineFeeds_.size()) return noLineFeed;
+    untaken = lineFeeds_[++lineFeedWord_];
+  }
+  untaken_ = untaken & (untaken - 1);  // all but the lowest, taken now
+  return lineFeedWord_ * 64 + static_cast<std::size_t>(std::countr_zero(untaken));
 }
 
 LineParts InputStream::handedOut(LineParts line) {
@@ -98,6 +108,9 @@ bool InputStream::refill() {
       raiseEnding([&] { return readError(result.error); });
     }
     writePosition_ = result.count;
+    detail::markLineFeeds(buffer_.data(), result.count, lineFeeds_);
+    lineFeedWord_ = 0;
+    untaken_ = lineFeeds_[0];
     return result.count > 0;
   }
 }

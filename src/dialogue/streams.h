@@ -6,12 +6,14 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "dialogue/line_feeds.h"
 #include "dialogue/line_storage.h"
 #include "dialogue/stream_error.h"
 #include "platform/platform.h"
@@ -19,6 +21,7 @@
 namespace xox {
 
 inline constexpr std::size_t streamBufferSize = 512;
+static_assert(streamBufferSize <= detail::lineFeedMapBytes, "a read must fit in one line feed map");
 
 // When held output is written to the descriptor.
 enum class BufferMode {
@@ -60,8 +63,13 @@ class InputStream {
   LineParts readLine();
 
  private:
-  // One read of up to a buffer's worth; false at end of input.
+  // One read of up to a buffer's worth, with its line feeds marked; false at
+  // end of input.
   bool refill();
+  // Where the next line feed that the last read brought lies in the buffer,
+  // taken off the map; noLineFeed once they are all taken.
+  std::size_t nextLineFeed();
+  static constexpr std::size_t noLineFeed = streamBufferSize;
   // The line, unless an interruption came while it was read.
   LineParts handedOut(LineParts line);
 
@@ -72,6 +80,11 @@ class InputStream {
   std::array<char, streamBufferSize> buffer_;
   std::size_t readPosition_ = 0;
   std::size_t writePosition_ = 0;
+  // The line feeds among the bytes the last read brought. The search goes on
+  // in word lineFeedWord_, whose line feeds not yet taken are untaken_.
+  detail::LineFeedMap lineFeeds_{};
+  std::size_t lineFeedWord_ = 0;
+  std::uint64_t untaken_ = 0;
 };
 
 // Held output is kept as it will leave: each line end in the form the
