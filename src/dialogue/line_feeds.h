@@ -39,6 +39,14 @@ void markLineFeedsBytewise(const char* bytes, std::size_t size, LineFeedMap& map
 // bytes (fewer than 64) from a copy that has room for a whole word.
 template <std::uint64_t (*lineFeedsAmong)(const char* bytes)>
 void markLineFeedsByWords(const char* bytes, std::size_t size, LineFeedMap& map) {
+  if (size == lineFeedMapBytes) {
+    // What nearly every read of a file or a busy pipe brings: a loop of a
+    // fixed count, which the compiler unrolls.
+    for (std::size_t word = 0; word < map.size(); ++word) {
+      map[word] = lineFeedsAmong(bytes + 64 * word);
+    }
+    return;
+  }
   std::size_t word = 0;
   for (; word < size / 64; ++word) map[word] = lineFeedsAmong(bytes + 64 * word);
   if (word == map.size()) return;

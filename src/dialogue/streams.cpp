@@ -1,7 +1,6 @@
 #include "dialogue/streams.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -58,42 +57,26 @@ int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_vie
 
 InputStream::InputStream(platform::Descriptors& descriptors) : descriptors_(descriptors) {}
 
-LineParts InputStream::readLine() {
-  // Only a line gathered last time leaves anything to clear.
-  if (!gathered_.empty()) gathered_.clear();
+LineParts InputStream::gatheredLine() {
   for (;;) {
-    const char* start = buffer_.data() + readPosition_;
-    if (const std::size_t found = nextLineFeed(); found != noLineFeed) {
-      const std::size_t length = found - readPosition_;
-      readPosition_ = found + 1;
-      // The buffer is not read into again before the next call, so a line
-      // that lies whole in it is handed out where it is.
-      if (gathered_.empty()) return handedOut(LineParts({start, length}));
-      gathered_.append({start, length});
-      return handedOut(gathered_.parts());
-    }
-    gathered_.append({start, writePosition_ - readPosition_});
+    gathered_.append({buffer_.data() + readPosition_, writePosition_ - readPosition_});
     readPosition_ = writePosition_ = 0;
     if (!refill()) {
       if (gathered_.empty()) raiseEnding(StreamError::endOfFile);
       return handedOut(gathered_.parts());  // the last line of the input needs no terminator
     }
+    if (std::size_t lineFeed = 0; takeLineFeed(lineFeed)) {
+      readPosition_ = lineFeed + 1;
+      // Nothing gathered before: the line lies whole in the buffer.
+      if (gathered_.empty()) return handedOut(LineParts({buffer_.data(), lineFeed}));
+      gathered_.append({buffer_.data(), lineFeed});
+      return handedOut(gathered_.parts());
+    }
   }
 }
 
-std::size_t InputStream::nextLineFeed() {
-  std::uint64_t untaken = untaken_;
-  while (untaken == 0) {
-    if (lineFeedWord_ + 1 == lineFeeds_.size()) return noLineFeed;
-    untaken = lineFeeds_[++lineFeedWord_];
-  }
-  untaken_ = untaken & (untaken - 1);  // all but the lowest, taken now
-  return lineFeedWord_ * 64 + static_cast<std::size_t>(std::countr_zero(untaken));
-}
-
-LineParts InputStream::handedOut(LineParts line) {
-  if (descriptors_.interruptionRequested()) raiseEnding([] { return Interrupted(); });
-  return line;
+void InputStream::raiseInterrupted() {
+  raiseEnding([] { return Interrupted(); });
 }
 
 bool InputStream::refill() {
