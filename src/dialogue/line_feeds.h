@@ -49,7 +49,6 @@ void markLineFeedsByWords(const char* bytes, std::size_t size, LineFeedMap& map)
   }
   std::size_t word = 0;
   for (; word < size / 64; ++word) map[word] = lineFeedsAmong(bytes + 64 * word);
-  if (word == map.size()) return;
   std::array<char, 64> last{};
   std::memcpy(last.data(), bytes + 64 * word, size % 64);
   map[word] = lineFeedsAmong(last.data());

@@ -48,7 +48,9 @@ TEST(LineFeedMap, TheReferenceSetsTheBitOfEachLineFeedAndNoOther) {
   }
 }
 
-TEST(LineFeedMap, TheFastestRunnableWayIsTheOneInUse) {
+// Every way the processor has instructions for is runnable, and so tested
+// below, and the fastest is the one line input uses.
+TEST(LineFeedMap, EveryWayTheProcessorRunsIsOfferedAndTheFastestIsInUse) {
   const auto markings = runnableLineFeedMarkings();
   ASSERT_FALSE(markings.empty());
   EXPECT_EQ(markings.front().mark, markLineFeedsBytewise) << "the reference comes first";
@@ -56,6 +58,13 @@ TEST(LineFeedMap, TheFastestRunnableWayIsTheOneInUse) {
   std::string names;
   for (const LineFeedMarking& marking : markings) names += std::string(marking.name) + ";";
   RecordProperty("markings", names);
+  std::string expected = "bytewise;";
+#if XOX_VECTOR_KERNELS_BUILT
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("sse2")) expected += "SSE2;";
+  if (__builtin_cpu_supports("avx2")) expected += "AVX2;";
+#endif
+  EXPECT_EQ(names, expected);
 }
 
 // Each way against the reference, at every size a read can bring and every
