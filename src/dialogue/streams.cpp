@@ -57,33 +57,26 @@ int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_vie
 
 InputStream::InputStream(platform::Descriptors& descriptors) : descriptors_(descriptors) {}
 
-LineParts InputStream::readLine() {
-  // Only a line gathered last time leaves anything to clear.
-  if (!gathered_.empty()) gathered_.clear();
+LineParts InputStream::gatheredLine() {
   for (;;) {
-    const char* start = buffer_.data() + readPosition_;
-    const std::size_t available = writePosition_ - readPosition_;
-    if (const void* found = std::memchr(start, '\n', available)) {
-      const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
-      readPosition_ += length + 1;
-      // The buffer is not read into again before the next call, so a line
-      // that lies whole in it is handed out where it is.
-      if (gathered_.empty()) return handedOut(LineParts({start, length}));
-      gathered_.append({start, length});
-      return handedOut(gathered_.parts());
-    }
-    gathered_.append({start, available});
+    gathered_.append({buffer_.data() + readPosition_, writePosition_ - readPosition_});
     readPosition_ = writePosition_ = 0;
     if (!refill()) {
       if (gathered_.empty()) raiseEnding(StreamError::endOfFile);
       return handedOut(gathered_.parts());  // the last line of the input needs no terminator
     }
+    if (std::size_t lineFeed = 0; takeLineFeed(lineFeed)) {
+      readPosition_ = lineFeed + 1;
+      // Nothing gathered before: the line lies whole in the buffer.
+      if (gathered_.empty()) return handedOut(LineParts({buffer_.data(), lineFeed}));
+      gathered_.append({buffer_.data(), lineFeed});
+      return handedOut(gathered_.parts());
+    }
   }
 }
 
-LineParts InputStream::handedOut(LineParts line) {
-  if (descriptors_.interruptionRequested()) raiseEnding([] { return Interrupted(); });
-  return line;
+void InputStream::raiseInterrupted() {
+  raiseEnding([] { return Interrupted(); });
 }
 
 bool InputStream::refill() {
@@ -98,6 +91,9 @@ bool InputStream::refill() {
       raiseEnding([&] { return readError(result.error); });
     }
     writePosition_ = result.count;
+    detail::markLineFeeds(buffer_.data(), result.count, lineFeeds_);
+    lineFeedWord_ = 0;
+    untaken_ = lineFeeds_[0];
     return result.count > 0;
   }
 }

@@ -5,13 +5,16 @@
 // failure is raised as a StreamError; an interruption as Interrupted.
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "dialogue/line_feeds.h"
 #include "dialogue/line_storage.h"
 #include "dialogue/stream_error.h"
 #include "platform/platform.h"
@@ -19,6 +22,7 @@
 namespace xox {
 
 inline constexpr std::size_t streamBufferSize = 512;
+static_assert(streamBufferSize <= detail::lineFeedMapBytes, "a read must fit in one line feed map");
 
 // When held output is written to the descriptor.
 enum class BufferMode {
@@ -61,13 +65,51 @@ class InputStream {
 
   // The next line, without its terminator. The last line of the input needs
   // no terminator. Raises StreamError at end of input or on a failed read.
-  LineParts readLine();
+  // Inline, as every line passes here: a line that lies whole in the buffer
+  // takes a few instructions; any other is gathered out of line.
+  LineParts readLine() {
+    // Only a line gathered last time leaves anything to clear.
+    if (!gathered_.empty()) gathered_.clear();
+    std::size_t lineFeed = 0;
+    if (!takeLineFeed(lineFeed)) return gatheredLine();
+    // The buffer is not read into again before the next call, so a line that
+    // lies whole in it is handed out where it is.
+    const LineParts line({buffer_.data() + readPosition_, lineFeed - readPosition_});
+    readPosition_ = lineFeed + 1;
+    return handedOut(line);
+  }
 
  private:
-  // One read of up to a buffer's worth; false at end of input.
+  // One read of up to a buffer's worth, with its line feeds marked; false at
+  // end of input.
   bool refill();
+  // The rest of readLine, for a line that the buffer does not hold whole:
+  // gathered over as many reads as it takes.
+  LineParts gatheredLine();
+  // Takes off the map the next line feed that the last read brought, and
+  // sets `at` to its place in the buffer; false once they are all taken.
+  bool takeLineFeed(std::size_t& at) {
+    // Held in locals: a store to a member could, for all the compiler knows,
+    // change the map, which would then be loaded again.
+    std::uint64_t untaken = untaken_;
+    std::size_t word = lineFeedWord_;
+    if (untaken == 0) {
+      do {
+        if (word + 1 == lineFeeds_.size()) return false;
+        untaken = lineFeeds_[++word];
+      } while (untaken == 0);
+      lineFeedWord_ = word;
+    }
+    untaken_ = untaken & (untaken - 1);  // all but the lowest, taken now
+    at = word * 64 + static_cast<unsigned>(std::countr_zero(untaken));
+    return true;
+  }
   // The line, unless an interruption came while it was read.
-  LineParts handedOut(LineParts line);
+  LineParts handedOut(LineParts line) {
+    if (descriptors_.interruptionRequested()) raiseInterrupted();
+    return line;
+  }
+  [[noreturn]] static void raiseInterrupted();
 
   platform::Descriptors& descriptors_;
   // Only lines that do not lie whole in the buffer are gathered here; any
@@ -76,6 +118,11 @@ class InputStream {
   std::array<char, streamBufferSize> buffer_;
   std::size_t readPosition_ = 0;
   std::size_t writePosition_ = 0;
+  // The line feeds among the bytes the last read brought. The search goes on
+  // in word lineFeedWord_, whose line feeds not yet taken are untaken_.
+  detail::LineFeedMap lineFeeds_{};
+  std::size_t lineFeedWord_ = 0;
+  std::uint64_t untaken_ = 0;
 };
 
 // Held output is kept as it will leave: each line end in the form the

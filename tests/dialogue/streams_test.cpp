@@ -145,6 +145,82 @@ TEST(LineInput, AReadCutShortByAnInterruptionIsNotEndOfInput) {
   }
 }
 
+// A line ending at every position of the buffer, and so on either side of
+// every edge of its line feeds' map's words and of the buffer's last byte:
+// a line of every length up to past two buffers, then empty lines in a row
+// and short lines, read 512 bytes at a time as from a file, and in shorter
+// reads as from a pipe.
+TEST(LineInput, FindsEachLineEndWhereverItFalls) {
+  for (const std::size_t readSize : {streamBufferSize, std::size_t{100}}) {
+    for (std::size_t length = 0; length <= 2 * streamBufferSize + 1; ++length) {
+      const std::vector<std::string> lines = {std::string(length, 'a'), "", "", "b",
+                                              std::string(70, 'c'), ""};
+      std::string bytes;
+      for (const std::string& line : lines) bytes += line + "\n";
+      FakeDescriptors fake;
+      for (std::size_t at = 0; at < bytes.size(); at += readSize) {
+        fake.deliver(bytes.substr(at, readSize));
+      }
+      InputStream input(fake);
+      for (const std::string& line : lines) {
+        ASSERT_EQ(joined(input.readLine()), line) << "reads of " << readSize << ", length " << length;
+      }
+      EXPECT_THROW(input.readLine(), StreamError) << "reads of " << readSize << ", length " << length;
+    }
+  }
+}
+
+// Reads that bring less than the last: what an earlier read left in the
+// buffer, line feeds included, is no part of the lines that follow.
+struct ShortReads {
+  const char* name;
+  std::vector<std::string> reads;
+  std::vector<std::string> lines;
+};
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string result;
+  for (std::size_t i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+class LineInputAfterShorterReads : public ::testing::TestWithParam<ShortReads> {};
+
+TEST_P(LineInputAfterShorterReads, TakesOnlyTheLineFeedsTheLastReadBrought) {
+  FakeDescriptors fake;
+  for (const std::string& read : GetParam().reads) fake.deliver(read);
+  InputStream input(fake);
+  for (const std::string& line : GetParam().lines) EXPECT_EQ(joined(input.readLine()), line);
+  EXPECT_EQ(fake.readSizes().size(), GetParam().reads.size()) << "no read before it is needed";
+  EXPECT_THROW(input.readLine(), StreamError);
+}
+
+std::vector<std::string> linesOf(std::string_view first, std::size_t times, std::string_view last) {
+  std::vector<std::string> lines(times, std::string(first));
+  lines.emplace_back(last);
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineInputAfterShorterReads,
+    ::testing::Values(
+        // A full buffer of line feeds in every word, then a read of two
+        // bytes: its map is the new read's alone.
+        ShortReads{"AFullBufferThenTwoBytes", {repeated("ab\n", 170) + "cd", "ef", "g\n"},
+                   linesOf("ab", 170, "cdefg")},
+        // A line feed in the last word only, then a short read.
+        ShortReads{"ALineFeedInTheLastWordThenAShortRead",
+                   {std::string(480, 'a') + "\n" + std::string(31, 'b'), "c\n"},
+                   {std::string(480, 'a'), std::string(31, 'b') + "c"}},
+        ShortReads{"LineFeedsOnlyThenOneByteReads",
+                   {std::string(512, '\n'), "x", "\n", "\n", "y", "\n"},
+                   [] {
+                     std::vector<std::string> lines(512);
+                     lines.insert(lines.end(), {"x", "", "y"});
+                     return lines;
+                   }()}),
+    testing::CaseName());
+
 // ---- Output ----
 
 // Both forms a line end is handed to the descriptors in: a line feed, which

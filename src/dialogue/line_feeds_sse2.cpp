@@ -1,0 +1,29 @@
+// The line feeds' map with SSE2, sixteen bytes a step, built with -msse2
+// alone: nothing here may run before the processor is known to have it.
+
+#include <emmintrin.h>
+
+#include "dialogue/line_feeds.h"
+
+namespace xox::detail {
+
+namespace {
+
+std::uint64_t lineFeedsAmong(const char* bytes) {
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  std::uint64_t found = 0;
+  for (std::size_t step = 0; step < 4; ++step) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * step));
+    const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, lineFeed)));
+    found |= std::uint64_t{bits} << (16 * step);
+  }
+  return found;
+}
+
+}  // namespace
+
+void markLineFeedsWithSse2(const char* bytes, std::size_t size, LineFeedMap& map) {
+  markLineFeedsByWords<lineFeedsAmong>(bytes, size, map);
+}
+
+}  // namespace xox::detail

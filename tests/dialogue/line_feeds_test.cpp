@@ -1,0 +1,125 @@
+#include "dialogue/line_feeds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace xox::detail {
+namespace {
+
+constexpr std::uint64_t allSet = ~std::uint64_t{0};
+
+// Every byte value but the line feed, one after another from `first`.
+char notALineFeed(std::size_t first) {
+  const auto value = static_cast<unsigned char>(first % 255);
+  return static_cast<char>(value < '\n' ? value : value + 1);
+}
+
+// `mark`'s map of `bytes`, made over a map with every bit set, so that a bit
+// it leaves alone shows.
+LineFeedMap markedBy(LineFeedMarker mark, const char* bytes, std::size_t size) {
+  LineFeedMap map;
+  map.fill(allSet);
+  mark(bytes, size, map);
+  return map;
+}
+
+// Bit i % 64 of word i / 64 for byte i, and no other.
+TEST(LineFeedMap, TheReferenceSetsTheBitOfEachLineFeedAndNoOther) {
+  struct Case {
+    std::vector<std::size_t> lineFeeds;
+    LineFeedMap expected;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{0}, {1}},
+      {{1, 63}, {std::uint64_t{1} << 63 | 2}},
+      {{64, 65, 511}, {0, 3, 0, 0, 0, 0, 0, std::uint64_t{1} << 63}},
+      {{130, 300}, {0, 0, 4, 0, std::uint64_t{1} << 44}},
+  };
+  for (const Case& test : cases) {
+    std::string bytes(lineFeedMapBytes, '\0');
+    for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = notALineFeed(at);
+    for (const std::size_t at : test.lineFeeds) bytes[at] = '\n';
+    EXPECT_EQ(markedBy(markLineFeedsBytewise, bytes.data(), bytes.size()), test.expected)
+        << ::testing::PrintToString(test.lineFeeds);
+  }
+}
+
+// Every way the processor has instructions for is runnable, and so tested
+// below, and the fastest is the one line input uses.
+TEST(LineFeedMap, EveryWayTheProcessorRunsIsOfferedAndTheFastestIsInUse) {
+  const auto markings = runnableLineFeedMarkings();
+  ASSERT_FALSE(markings.empty());
+  EXPECT_EQ(markings.front().mark, markLineFeedsBytewise) << "the reference comes first";
+  EXPECT_EQ(markLineFeeds, markings.back().mark);
+  std::string names;
+  for (const LineFeedMarking& marking : markings) names += std::string(marking.name) + ";";
+  RecordProperty("markings", names);
+  std::string expected = "bytewise;";
+#if XOX_VECTOR_KERNELS_BUILT
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("sse2")) expected += "SSE2;";
+  if (__builtin_cpu_supports("avx2")) expected += "AVX2;";
+#endif
+  EXPECT_EQ(names, expected);
+}
+
+// Each way against the reference, at every size a read can bring and every
+// start modulo the widest step (32 bytes): bytes of every value with line
+// feeds among them, no line feed at all, and nothing but line feeds. Line
+// feeds follow the bytes, where a way that looked beyond its size would find
+// them.
+TEST(LineFeedMap, EveryWayMarksWhatTheReferenceMarks) {
+  struct Pattern {
+    const char* name;
+    char (*byteAt)(std::size_t at);
+  };
+  const Pattern patterns[] = {
+      {"every value", [](std::size_t at) { return static_cast<char>((at * 167 + at / 256) % 256); }},
+      {"no line feed", [](std::size_t at) { return notALineFeed(at); }},
+      {"line feeds only", [](std::size_t) { return '\n'; }},
+  };
+  const auto markings = runnableLineFeedMarkings();
+  for (const Pattern& pattern : patterns) {
+    for (std::size_t start = 0; start < 32; ++start) {
+      for (std::size_t size = 0; size <= lineFeedMapBytes; ++size) {
+        std::string storage(start + size + 64, '\n');
+        for (std::size_t at = 0; at < size; ++at) storage[start + at] = pattern.byteAt(at);
+        const char* const bytes = storage.data() + start;
+        const LineFeedMap expected = markedBy(markLineFeedsBytewise, bytes, size);
+        for (const LineFeedMarking& marking : markings.subspan(1)) {
+          ASSERT_EQ(markedBy(marking.mark, bytes, size), expected)
+              << marking.name << ", " << pattern.name << ", start " << start << ", size " << size;
+        }
+      }
+    }
+  }
+}
+
+// One line feed at each position, with the size ending after it, at the
+// buffer's end, and just before it, where the line feed must not count. The
+// bytes end where the size does, for a memory checker to see any read beyond.
+TEST(LineFeedMap, EveryWayMarksALineFeedAtEveryPosition) {
+  for (std::size_t lineFeed = 0; lineFeed < lineFeedMapBytes; ++lineFeed) {
+    std::vector<char> bytes(lineFeedMapBytes);
+    for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = notALineFeed(at + lineFeed);
+    bytes[lineFeed] = '\n';
+    LineFeedMap alone{};
+    alone[lineFeed / 64] = std::uint64_t{1} << (lineFeed % 64);
+    for (const LineFeedMarking& marking : runnableLineFeedMarkings()) {
+      for (const std::size_t size : {lineFeed + 1, lineFeedMapBytes}) {
+        const std::vector<char> exact(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_EQ(markedBy(marking.mark, exact.data(), size), alone)
+            << marking.name << ", line feed at " << lineFeed << ", size " << size;
+      }
+      EXPECT_EQ(markedBy(marking.mark, bytes.data(), lineFeed), LineFeedMap{})
+          << marking.name << ", line feed just beyond the size " << lineFeed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace xox::detail
