@@ -102,7 +102,7 @@ class JoinedPieces {
   // is short of `room`, and returns how many bytes they take: fewer than
   // `room` only at the end. The last pieces may run on past the room, and
   // bytes as far as `runOn` past it may be written over. A piece is never
-  // cut, so that whoever takes a part holds its own end. Inline, for the
+  // cut, so nothing of one is left over for the next call. Inline, for the
   // way most lines take: the kernel makes all of the part.
   std::size_t copyTo(char* out, std::size_t room) {
     const detail::Bulk bulk = kernel_(line_, out, room);
