@@ -1,5 +1,7 @@
 #include "dialogue/dialogue.h"
 
+#include <array>
+
 namespace xox {
 
 // A character's translation never depends on its neighbours, so the
@@ -24,11 +26,16 @@ std::size_t TranslationSource::copyFurtherParts(char* out, std::size_t room) {
 void run([[maybe_unused]] const Line& line, StandardStreams& streams) {
   // Made here, at the first line output, as it would be there.
   OutputStream& output = streams.output();
+  // A translation's line end, the empty line and the next cycle's prompt
+  // follow one another with nothing read between them: prepared once, they
+  // go in one move wherever the buffer has room for them.
+  static constexpr std::array<std::string_view, 3> endAndAskAgain = {"", "", prompt};
+  const PreparedLines endAndAskAgainLines = output.prepare(endAndAskAgain);
+  output.writeLine({prompt});
   for (;;) {
-    output.writeLine({prompt});
     TranslationSource translation(streams.input().readLine());
-    output.writeLine(label, translation);
-    output.writeLine({});
+    output.write(label, translation);
+    output.writeLines(endAndAskAgainLines);
   }
 }
 

@@ -109,6 +109,22 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
   std::copy_n(descriptors.lineEnd().data(), lineEndSize_, lineEnd_.begin());
 }
 
+PreparedLines OutputStream::prepare(std::span<const std::string_view> lines) const {
+  PreparedLines prepared;
+  prepared.lines_ = lines;
+  for (std::string_view line : lines) {
+    if (prepared.size_ + line.size() + lineEndSize_ > PreparedLines::maxBytes) {
+      prepared.characters_ = std::numeric_limits<std::size_t>::max();
+      return prepared;
+    }
+    std::copy(line.begin(), line.end(), prepared.bytes_.begin() + prepared.size_);
+    std::copy_n(lineEnd_.begin(), lineEndSize_, prepared.bytes_.begin() + prepared.size_ + line.size());
+    prepared.size_ += line.size() + lineEndSize_;
+    prepared.characters_ += line.size() + 1;
+  }
+  return prepared;
+}
+
 void OutputStream::flush() noexcept { writeOutHeld(OnInterruption::carryOn); }
 
 void OutputStream::putAndWrite(std::string_view text, std::string_view operation) {

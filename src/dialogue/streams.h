@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,6 +47,24 @@ class TextSource {
  protected:
   ~TextSource() = default;
 };
+
+// Whole lines known before they are written, such as a prompt, each with its
+// line end, made once in the form one output stream holds them, so that a
+// buffer with room for all of them takes them in one move.
+class PreparedLines {
+ public:
+  static constexpr std::size_t maxBytes = 64;
+
+ private:
+  friend class OutputStream;
+  std::span<const std::string_view> lines_;
+  std::array<char, maxBytes> bytes_{};
+  std::size_t size_ = 0;
+  // A line end counting as one; more than a buffer holds for lines that do
+  // not fit maxBytes, which then always go line by line.
+  std::size_t characters_ = 0;
+};
+static_assert(PreparedLines::maxBytes <= TextSource::runOn, "a move of them fits the spare tail");
 
 // Whether a write loop gives up once an interruption has been requested.
 enum class OnInterruption { stop, carryOn };
@@ -145,11 +165,26 @@ class OutputStream {
     for (std::string_view piece : pieces) put(piece, operationName::textOutput);
     endLine();
   }
-  // The same for a line whose text ends in one made as it is written.
-  void writeLine(std::string_view head, TextSource& rest) {
+  // Text output of `head`, then of a text made as it is written, with no
+  // line end.
+  void write(std::string_view head, TextSource& rest) {
     put(head, operationName::textOutput);
     put(rest, operationName::textOutput);
-    endLine();
+  }
+  // `lines`, which must outlive what is made of them, ready to be written to
+  // this stream.
+  PreparedLines prepare(std::span<const std::string_view> lines) const;
+  // writeLine for each of the lines in turn. Where a block buffer has room
+  // for all of them and more, none of them would write it, so they go in
+  // one fixed move, whose bytes past the lines later output overwrites.
+  void writeLines(const PreparedLines& lines) {
+    if (mode_ == BufferMode::block && lines.characters_ < room()) {
+      std::memcpy(end_, lines.bytes_.data(), PreparedLines::maxBytes);
+      end_ += lines.size_;
+      limit_ += lines.size_ - lines.characters_;
+      return;
+    }
+    for (std::string_view line : lines.lines_) writeLine({line});
   }
   // Writes out whatever is held, to the end: the flush that ends a run, which
   // further interruptions do not cut short. A refusal is ignored, as the run

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dialogue/fake_descriptors.h"
@@ -48,6 +50,49 @@ TEST(Dialogue, TwoLinesThenEndOfInputOnAConsole) {
   for (const auto& call : fake.calls) order.push_back(call.kind);
   EXPECT_EQ(order, (std::vector<K>{K::write, K::read, K::write, K::write, K::write, K::read,
                                    K::write, K::write, K::write, K::read}));
+}
+
+// In block mode a buffer is written the moment its 512th character is held,
+// wherever that falls among the line ends and the prompt that close a cycle,
+// and so before the next line is read; a line end counts as one character
+// in either form. The calls are held to a model of exactly that.
+TEST(Dialogue, ABlockIsWrittenWhenFullWhereverItFallsAmongTheLinesThatCloseACycle) {
+  using K = testing::DescriptorCall::Kind;
+  for (const std::string lineEnd : {"\n", "\r\n"}) {
+    // The 512th character falls before, on each of, and after the closing
+    // line ends and prompt of the first cycle.
+    for (std::size_t length = 450; length <= 490; ++length) {
+      const std::vector<std::string> lines = {std::string(length, 'a'), "b"};
+      std::vector<std::pair<K, std::size_t>> expected;
+      std::size_t characters = 0;
+      std::size_t bytes = 0;
+      const auto output = [&](std::string_view text) {
+        for (const char character : text) {
+          bytes += character == '\n' ? lineEnd.size() : 1;
+          if (++characters == streamBufferSize) {
+            expected.emplace_back(K::write, std::exchange(bytes, 0));
+            characters = 0;
+          }
+        }
+      };
+      output(promptLine);
+      for (const std::string& line : lines) {
+        expected.emplace_back(K::read, streamBufferSize);
+        output(cycle(wholeOf(ma(line))).substr(std::string_view(promptLine).size()) + promptLine);
+      }
+      expected.emplace_back(K::read, streamBufferSize);  // end of input
+      if (bytes > 0) expected.emplace_back(K::write, bytes);
+
+      FakeDescriptors fake;
+      fake.lineEndForm = lineEnd;
+      for (const std::string& line : lines) fake.deliver(line + "\n");
+      EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
+      std::vector<std::pair<K, std::size_t>> calls;
+      for (const auto& call : fake.calls) calls.emplace_back(call.kind, call.size);
+      EXPECT_EQ(calls, expected) << "a first line of " << length << ", line ends of "
+                                 << lineEnd.size();
+    }
+  }
 }
 
 TEST(Dialogue, EndOfInputAtTheFirstReadLeavesOnlyThePrompt) {

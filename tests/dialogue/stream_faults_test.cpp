@@ -75,7 +75,7 @@ StreamError failAt(Site site, int number) {
       case Site::pieceAcrossTheBufferEnd: {  // bob, its o the first byte after the buffer
         const std::string line = std::string(streamBufferSize - label.size() - 1, 'a') + "b";
         TranslationSource translation(LineParts{line});
-        streams.output().writeLine(label, translation);
+        streams.output().write(label, translation);
         break;
       }
       case Site::terminator:

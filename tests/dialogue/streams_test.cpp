@@ -38,7 +38,8 @@ void writeBothWays(LineParts line, BufferMode mode, WrittenBothWays& written) {
   OutputStream wholeOutput(written.whole, 1, "<stdout>", mode);
   const std::string text = joined(line);
   TranslationSource translation(line);
-  madeOutput.writeLine(label, translation);
+  madeOutput.write(label, translation);
+  madeOutput.writeLine({});
   wholeOutput.writeLine({label, wholeOf(ma(text))});
   madeOutput.flush();
   wholeOutput.flush();
@@ -456,7 +457,8 @@ TEST(Output, AnInterruptionDuringALineThatWritesNothingIsTakenAtTheNextLineInput
   fake.deliver("next\n");
   StandardStreams streams(fake);
   InterruptedWhileMade text(fake);
-  streams.output().writeLine(label, text);
+  streams.output().write(label, text);
+  streams.output().writeLine({});
   streams.output().writeLine({});
   EXPECT_TRUE(fake.calls.empty()) << "nothing written, nothing read yet";
   EXPECT_THROW(streams.input().readLine(), Interrupted);
@@ -473,7 +475,7 @@ TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
   };
   OutputStream output(fake, 1, "<stdout>", BufferMode::block);
   TranslationSource translation(LineParts{line});
-  EXPECT_THROW(output.writeLine(label, translation), Interrupted);
+  EXPECT_THROW(output.write(label, translation), Interrupted);
   EXPECT_EQ(fake.writeSizes(1), (Sizes{512, 512, 512}));
   output.flush();
   EXPECT_EQ(fake.written(1), (std::string(label) + wholeOf(ma(line))).substr(0, 3 * streamBufferSize));
@@ -537,7 +539,8 @@ TEST(Output, WhatATextRunsOnWithLeavesFirstInTheNextBuffer) {
     FakeDescriptors fake;
     OutputStream output(fake, 1, "<stdout>", c.mode);
     RunningOn text(c.size);
-    output.writeLine({}, text);
+    output.write({}, text);
+    output.writeLine({});
     output.flush();
     EXPECT_EQ(fake.writeSizes(1), c.writes) << c.size;
     EXPECT_EQ(fake.written(1), RunningOn::whole(c.size) + "\n") << c.size;
@@ -555,9 +558,42 @@ TEST(Output, WhatRanOnPastABufferWhoseWriteFailedIsNotHeld) {
   };
   OutputStream output(fake, 1, "<stdout>", BufferMode::block);
   RunningOn text(2 * streamBufferSize);
-  EXPECT_THROW(output.writeLine({}, text), StreamError);
+  EXPECT_THROW(output.write({}, text), StreamError);
   output.flush();
   EXPECT_EQ(fake.written(1), RunningOn::whole(streamBufferSize));
+}
+
+// Prepared lines leave in the very calls and bytes of the same lines written
+// one by one, in every mode and line-end form, wherever a buffer's end falls
+// among them; lines too long to prepare whole go one by one.
+TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
+  const std::string tooLong(PreparedLines::maxBytes, 'x');
+  const std::vector<std::vector<std::string_view>> sets = {
+      {"", "", "Write your string: "}, {"ab", tooLong, "c"}, {}};
+  for (const auto& lines : sets) {
+    for (BufferMode mode : {BufferMode::line, BufferMode::block, BufferMode::none}) {
+      for (const std::string lineEnd : {"\n", "\r\n"}) {
+        // The buffer's end falls on each character of the lines, and past them.
+        for (std::size_t shift = 0; shift <= 80; ++shift) {
+          FakeDescriptors prepared;
+          FakeDescriptors oneByOne;
+          prepared.lineEndForm = oneByOne.lineEndForm = lineEnd;
+          OutputStream preparedOutput(prepared, 1, "<stdout>", mode);
+          OutputStream oneByOneOutput(oneByOne, 1, "<stdout>", mode);
+          const PreparedLines ready = preparedOutput.prepare(lines);
+          const std::string before(streamBufferSize - 1 - shift, 't');
+          preparedOutput.writeLine({before});
+          oneByOneOutput.writeLine({before});
+          preparedOutput.writeLines(ready);
+          for (std::string_view line : lines) oneByOneOutput.writeLine({line});
+          preparedOutput.flush();
+          oneByOneOutput.flush();
+          EXPECT_EQ(prepared.writeSizes(1), oneByOne.writeSizes(1)) << shift;
+          EXPECT_EQ(prepared.written(1), oneByOne.written(1)) << shift;
+        }
+      }
+    }
+  }
 }
 
 TEST(Output, TheFlushThatEndsARunIsNotCutShortByFurtherInterruptions) {

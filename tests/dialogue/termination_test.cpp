@@ -188,7 +188,7 @@ void readALineThenCtrlCThenTheNextFromTheBuffer() {
   streams.input().readLine();
   EXPECT_TRUE(Runs::current->process.offer(platform::consoleEvent::ctrlC));
   TranslationSource translation(streams.input().readLine());
-  streams.output().writeLine(label, translation);
+  streams.output().write(label, translation);
   throw std::logic_error("a line was handed out after Ctrl-C");
 }
 
