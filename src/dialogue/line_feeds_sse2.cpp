@@ -14,7 +14,8 @@ std::uint64_t lineFeedsAmong(const char* bytes) {
   std::uint64_t found = 0;
   for (std::size_t step = 0; step < 4; ++step) {
     const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * step));
-    const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, lineFeed)));
+    const auto bits =
+        static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, lineFeed)));
     found |= std::uint64_t{bits} << (16 * step);
   }
   return found;

@@ -118,7 +118,8 @@ PreparedLines OutputStream::prepare(std::span<const std::string_view> lines) con
       return prepared;
     }
     std::copy(line.begin(), line.end(), prepared.bytes_.begin() + prepared.size_);
-    std::copy_n(lineEnd_.begin(), lineEndSize_, prepared.bytes_.begin() + prepared.size_ + line.size());
+    std::copy_n(lineEnd_.begin(), lineEndSize_,
+                prepared.bytes_.begin() + prepared.size_ + line.size());
     prepared.size_ += line.size() + lineEndSize_;
     prepared.characters_ += line.size() + 1;
   }

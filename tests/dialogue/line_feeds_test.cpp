@@ -78,7 +78,8 @@ TEST(LineFeedMap, EveryWayMarksWhatTheReferenceMarks) {
     char (*byteAt)(std::size_t at);
   };
   const Pattern patterns[] = {
-      {"every value", [](std::size_t at) { return static_cast<char>((at * 167 + at / 256) % 256); }},
+      {"every value",
+       [](std::size_t at) { return static_cast<char>((at * 167 + at / 256) % 256); }},
       {"no line feed", [](std::size_t at) { return notALineFeed(at); }},
       {"line feeds only", [](std::size_t) { return '\n'; }},
   };
@@ -111,7 +112,8 @@ TEST(LineFeedMap, EveryWayMarksALineFeedAtEveryPosition) {
     alone[lineFeed / 64] = std::uint64_t{1} << (lineFeed % 64);
     for (const LineFeedMarking& marking : runnableLineFeedMarkings()) {
       for (const std::size_t size : {lineFeed + 1, lineFeedMapBytes}) {
-        const std::vector<char> exact(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+        const std::vector<char> exact(bytes.begin(),
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(size));
         EXPECT_EQ(markedBy(marking.mark, exact.data(), size), alone)
             << marking.name << ", line feed at " << lineFeed << ", size " << size;
       }

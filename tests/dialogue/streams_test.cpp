@@ -164,9 +164,11 @@ TEST(LineInput, FindsEachLineEndWhereverItFalls) {
       }
       InputStream input(fake);
       for (const std::string& line : lines) {
-        ASSERT_EQ(joined(input.readLine()), line) << "reads of " << readSize << ", length " << length;
+        ASSERT_EQ(joined(input.readLine()), line)
+            << "reads of " << readSize << ", length " << length;
       }
-      EXPECT_THROW(input.readLine(), StreamError) << "reads of " << readSize << ", length " << length;
+      EXPECT_THROW(input.readLine(), StreamError)
+          << "reads of " << readSize << ", length " << length;
     }
   }
 }
