@@ -18,7 +18,6 @@ void LineStorage::append(std::string_view bytes) {
     const std::size_t taken = std::min(blockSize - last_->used, bytes.size());
     std::memcpy(last_->bytes.data() + last_->used, bytes.data(), taken);
     last_->used += taken;
-    holdsBytes_ = true;
     bytes.remove_prefix(taken);
   }
 }
@@ -29,7 +28,6 @@ void LineStorage::clear() {
   first_->next = nullptr;
   first_->used = 0;
   last_ = first_;
-  holdsBytes_ = false;
 }
 
 void LineStorage::release(Block* block) {

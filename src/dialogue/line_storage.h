@@ -42,8 +42,7 @@ class LineStorage {
   // Raises std::bad_alloc, after the new-handler has had its say, when no
   // block can be had.
   void append(std::string_view bytes);
-  // One flag, as line input asks at every line.
-  bool empty() const { return !holdsBytes_; }
+  bool empty() const { return first_ == nullptr || first_->used == 0; }
   Parts parts() const { return Parts(first_); }
   // Empties it. The first block is kept for the next line; the rest are
   // given back, so that one huge line does not keep its memory for the rest
@@ -66,7 +65,6 @@ class LineStorage {
 
   Block* first_ = nullptr;
   Block* last_ = nullptr;
-  bool holdsBytes_ = false;
 };
 
 inline std::string_view LineStorage::Parts::next() {

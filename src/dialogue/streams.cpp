@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "dialogue/ending_reserve.h"
 #include "dialogue/stream_error.h"
