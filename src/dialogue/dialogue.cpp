@@ -26,14 +26,24 @@ std::size_t TranslationSource::copyFurtherParts(char* out, std::size_t room) {
 void run([[maybe_unused]] const Line& line, StandardStreams& streams) {
   // Made here, at the first line output, as it would be there.
   OutputStream& output = streams.output();
+  InputStream& input = streams.input();
   // A translation's line end, the empty line and the next cycle's prompt
   // follow one another with nothing read between them: prepared once, they
   // go in one move wherever the buffer has room for them.
   static constexpr std::array<std::string_view, 3> endAndAskAgain = {"", "", prompt};
   const PreparedLines endAndAskAgainLines = output.prepare(endAndAskAgain);
+  // The same cycles for every line that lies whole in line input's buffer,
+  // all of them at once, where the output stream can take them so.
+  const FramedLines cycles = output.prepareFrame(label, endAndAskAgain, detail::fastestLines);
   output.writeLine({prompt});
   for (;;) {
-    TranslationSource translation(streams.input().readLine());
+    if (cycles.taken()) {
+      if (const std::string_view lines = input.takeWholeLines(); !lines.empty()) {
+        output.writeFramedLines(lines, cycles);
+        continue;
+      }
+    }
+    TranslationSource translation(input.readLine());
     output.write(label, translation);
     output.writeLines(endAndAskAgainLines);
   }

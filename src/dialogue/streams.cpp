@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "dialogue/ending_reserve.h"
 #include "dialogue/stream_error.h"
@@ -60,11 +61,16 @@ InputStream::InputStream(platform::Descriptors& descriptors) : descriptors_(desc
 
 LineParts InputStream::gatheredLine() {
   for (;;) {
-    gathered_.append({buffer_.data() + readPosition_, writePosition_ - readPosition_});
-    readPosition_ = writePosition_ = 0;
+    if (!(gathered_.empty() && moveRestToFront())) {
+      gathered_.append({buffer_.data() + readPosition_, writePosition_ - readPosition_});
+      readPosition_ = writePosition_ = 0;
+    }
     if (!refill()) {
-      if (gathered_.empty()) raiseEnding(StreamError::endOfFile);
-      return handedOut(gathered_.parts());  // the last line of the input needs no terminator
+      // The last line of the input needs no terminator.
+      if (!gathered_.empty()) return handedOut(gathered_.parts());
+      if (writePosition_ == 0) raiseEnding(StreamError::endOfFile);
+      readPosition_ = writePosition_;
+      return handedOut(LineParts({buffer_.data(), writePosition_}));
     }
     if (std::size_t lineFeed = 0; takeLineFeed(lineFeed)) {
       readPosition_ = lineFeed + 1;
@@ -76,14 +82,45 @@ LineParts InputStream::gatheredLine() {
   }
 }
 
+std::string_view InputStream::takeWholeLines() {
+  if (!gathered_.empty()) gathered_.clear();
+  if (readPosition_ >= wholeLinesEnd_) {
+    // Every line feed is taken, so fewer bytes than a read are left, which
+    // always go to the front.
+    if (!moveRestToFront()) return {};
+    if (!refill()) {
+      endPending_ = true;
+      return {};
+    }
+    if (wholeLinesEnd_ == 0) return {};
+  }
+  const std::string_view lines(buffer_.data() + readPosition_, wholeLinesEnd_ - readPosition_);
+  readPosition_ = wholeLinesEnd_;
+  untaken_ = 0;
+  lineFeedWord_ = lineFeeds_.size() - 1;
+  if (descriptors_.interruptionRequested()) raiseInterrupted();
+  return lines;
+}
+
+bool InputStream::moveRestToFront() {
+  const std::size_t rest = writePosition_ - readPosition_;
+  if (rest >= streamBufferSize) return false;
+  std::memmove(buffer_.data(), buffer_.data() + readPosition_, rest);
+  readPosition_ = 0;
+  writePosition_ = rest;
+  return true;
+}
+
 void InputStream::raiseInterrupted() {
   raiseEnding([] { return Interrupted(); });
 }
 
 bool InputStream::refill() {
+  if (std::exchange(endPending_, false)) return false;
   for (;;) {
+    char* const into = buffer_.data() + writePosition_;
     const platform::IoResult result =
-        descriptors_.read(platform::standardInput, buffer_.data(), buffer_.size());
+        descriptors_.read(platform::standardInput, into, streamBufferSize);
     // Checked before the result is looked at: a read cut short by Ctrl-C
     // reports nothing read, which must not be taken for end of input.
     if (descriptors_.interruptionRequested()) raiseEnding([] { return Interrupted(); });
@@ -91,10 +128,19 @@ bool InputStream::refill() {
       if (result.error == EINTR) continue;  // a signal that asked for nothing
       raiseEnding([&] { return readError(result.error); });
     }
-    writePosition_ = result.count;
-    detail::markLineFeeds(buffer_.data(), result.count, lineFeeds_);
+    detail::markLineFeeds(into, result.count, lineFeeds_);
+    lineFeedsFrom_ = writePosition_;
     lineFeedWord_ = 0;
     untaken_ = lineFeeds_[0];
+    wholeLinesEnd_ = 0;
+    for (std::size_t word = lineFeeds_.size(); word-- > 0;) {
+      if (lineFeeds_[word] != 0) {
+        wholeLinesEnd_ = writePosition_ + word * 64 + 64 -
+                         static_cast<std::size_t>(std::countl_zero(lineFeeds_[word]));
+        break;
+      }
+    }
+    writePosition_ += result.count;
     return result.count > 0;
   }
 }
@@ -127,6 +173,52 @@ PreparedLines OutputStream::prepare(std::span<const std::string_view> lines) con
   return prepared;
 }
 
+FramedLines OutputStream::prepareFrame(std::string_view before,
+                                      std::span<const std::string_view> after,
+                                      detail::LinesTranslator translate) const {
+  FramedLines framed;
+  framed.before_ = before;
+  framed.after_ = prepare(after);
+  detail::LineFrame& frame = framed.frame_;
+  if (mode_ != BufferMode::block || before.size() > frame.before.size() ||
+      framed.after_.characters_ > streamBufferSize) {
+    return framed;
+  }
+  std::copy(before.begin(), before.end(), frame.before.begin());
+  frame.beforeSize = before.size();
+  frame.after = framed.after_.bytes_;
+  frame.afterSize = framed.after_.size_;
+  frame.afterRoom = framed.after_.characters_;
+  framed.translate_ = translate;
+  return framed;
+}
+
+void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& frame) {
+  bool inLine = false;
+  while (!lines.empty()) {
+    const detail::LinesBulk bulk = frame.translate_(lines, end_, limit_, frame.frame_, inLine);
+    lines.remove_prefix(bulk.taken);
+    end_ = bulk.end;
+    limit_ = bulk.limit;
+    switch (bulk.stop) {
+      case detail::LinesStop::done:
+        return;
+      case detail::LinesStop::full:
+        writeFull(static_cast<std::size_t>(end_ - limit_), operationName::textOutput);
+        inLine = true;
+        break;
+      case detail::LinesStop::roomBefore:
+        put(frame.before_, operationName::textOutput);
+        inLine = true;
+        break;
+      case detail::LinesStop::roomAfter:
+        writeLines(frame.after_);
+        inLine = false;
+        break;
+    }
+  }
+}
+
 void OutputStream::flush() noexcept { writeOutHeld(OnInterruption::carryOn); }
 
 void OutputStream::putAndWrite(std::string_view text, std::string_view operation) {
@@ -136,12 +228,7 @@ void OutputStream::putAndWrite(std::string_view text, std::string_view operation
 
 void OutputStream::putAndWrite(TextSource& text, std::size_t ranOn, std::string_view operation) {
   for (;;) {
-    // What ran on past the full buffer leaves with the next one. Should this
-    // write raise, it never leaves, as it would not have been made.
-    const char* const pastFull = limit_;
-    end_ = limit_;
-    writeOutHeldOrRaise(operation);
-    holdRunOn(pastFull, ranOn, operation);
+    writeFull(ranOn, operation);
     const std::size_t roomBefore = room();
     const std::size_t copied = text.copyTo(end_, roomBefore);
     if (copied < roomBefore) {
@@ -150,6 +237,15 @@ void OutputStream::putAndWrite(TextSource& text, std::size_t ranOn, std::string_
     }
     ranOn = copied - roomBefore;
   }
+}
+
+void OutputStream::writeFull(std::size_t ranOn, std::string_view operation) {
+  // What ran on past the full buffer leaves with the next one. Should this
+  // write raise, it never leaves, as it would not have been made.
+  const char* const pastFull = limit_;
+  end_ = limit_;
+  writeOutHeldOrRaise(operation);
+  holdRunOn(pastFull, ranOn, operation);
 }
 
 void OutputStream::holdRunOn(const char* from, std::size_t size, std::string_view operation) {

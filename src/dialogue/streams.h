@@ -19,6 +19,7 @@
 #include "dialogue/line_storage.h"
 #include "dialogue/stream_error.h"
 #include "platform/platform.h"
+#include "translation/kernels.h"
 
 namespace xox {
 
@@ -64,6 +65,26 @@ class PreparedLines {
   std::size_t characters_ = 0;
 };
 static_assert(PreparedLines::maxBytes <= TextSource::runOn, "a move of them fits the spare tail");
+static_assert(detail::runOn <= TextSource::runOn, "what a translation runs on with fits the spare tail");
+
+// Whole lines, each to be written translated between the same two texts, as
+// text output of `before`, of the line's translation, and then the lines
+// `after`: a dialogue's cycles, once a line is known to lie whole in line
+// input's buffer. Made ready for one output stream, so that lines go
+// straight into its buffer, many at once.
+class FramedLines {
+ public:
+  // Whether the stream takes lines this way: in block mode, with a fast
+  // translation of lines, and texts short enough for its moves.
+  bool taken() const { return translate_ != nullptr; }
+
+ private:
+  friend class OutputStream;
+  std::string_view before_;
+  PreparedLines after_;
+  detail::LineFrame frame_;
+  detail::LinesTranslator translate_ = nullptr;
+};
 
 // Whether a write loop gives up once an interruption has been requested.
 enum class OnInterruption { stop, carryOn };
@@ -97,14 +118,24 @@ class InputStream {
     readPosition_ = lineFeed + 1;
     return handedOut(line);
   }
+  // Line input of every line from the next one that lies whole in the
+  // buffer, reading first, as readLine would, when none does: the lines
+  // with their line feeds, followed by detail::linesOverread readable bytes,
+  // valid until the next line input. Empty when the next line is for
+  // readLine: one that a read has not ended yet, or the input's end.
+  std::string_view takeWholeLines();
 
  private:
-  // One read of up to a buffer's worth, with its line feeds marked; false at
-  // end of input.
+  // One read of up to a buffer's worth, after the bytes held, with its line
+  // feeds marked; false at end of input.
   bool refill();
   // The rest of readLine, for a line that the buffer does not hold whole:
   // gathered over as many reads as it takes.
   LineParts gatheredLine();
+  // Moves the bytes not yet taken to the front, if they are fewer than a
+  // read brings, so that the read that ends their line leaves it whole in
+  // the buffer; false, moving nothing, if they are more.
+  bool moveRestToFront();
   // Takes off the map the next line feed that the last read brought, and
   // sets `at` to its place in the buffer; false once they are all taken.
   bool takeLineFeed(std::size_t& at) {
@@ -120,7 +151,7 @@ class InputStream {
       lineFeedWord_ = word;
     }
     untaken_ = untaken & (untaken - 1);  // all but the lowest, taken now
-    at = word * 64 + static_cast<unsigned>(std::countr_zero(untaken));
+    at = lineFeedsFrom_ + word * 64 + static_cast<unsigned>(std::countr_zero(untaken));
     return true;
   }
   // The line, unless an interruption came while it was read.
@@ -134,14 +165,23 @@ class InputStream {
   // Only lines that do not lie whole in the buffer are gathered here; any
   // other line is handed out where it was read.
   LineStorage gathered_;
-  std::array<char, streamBufferSize> buffer_;
+  // Room for the start of a line shorter than a read, a read after it, and
+  // what translating whole lines reads past them; every byte has a value.
+  std::array<char, 2 * streamBufferSize + detail::linesOverread> buffer_{};
   std::size_t readPosition_ = 0;
   std::size_t writePosition_ = 0;
-  // The line feeds among the bytes the last read brought. The search goes on
-  // in word lineFeedWord_, whose line feeds not yet taken are untaken_.
+  // The line feeds among the bytes the last read brought, which begin at
+  // lineFeedsFrom_. The search goes on in word lineFeedWord_, whose line
+  // feeds not yet taken are untaken_.
   detail::LineFeedMap lineFeeds_{};
+  std::size_t lineFeedsFrom_ = 0;
   std::size_t lineFeedWord_ = 0;
   std::uint64_t untaken_ = 0;
+  // Just past the last line feed the last read brought; 0 if it brought none.
+  std::size_t wholeLinesEnd_ = 0;
+  // A read that found the end of input for takeWholeLines, whose end is
+  // still to be taken by readLine, as if it read then.
+  bool endPending_ = false;
 };
 
 // Held output is kept as it will leave: each line end in the form the
@@ -185,6 +225,16 @@ class OutputStream {
     }
     for (std::string_view line : lines.lines_) writeLine({line});
   }
+  // `before` and `after`, which must outlive what is made of them, ready for
+  // lines to be written between them by `translate`.
+  FramedLines prepareFrame(std::string_view before, std::span<const std::string_view> after,
+                           detail::LinesTranslator translate) const;
+  // For each line of `lines`, whole lines each ended by a line feed: text
+  // output of the frame's `before`, then of the line's translation, then
+  // writeLines of its `after`; the same bytes and the same writes. Only for
+  // a frame the stream takes (FramedLines::taken), and `lines` must be
+  // followed by detail::linesOverread readable bytes.
+  void writeFramedLines(std::string_view lines, const FramedLines& frame);
   // Writes out whatever is held, to the end: the flush that ends a run, which
   // further interruptions do not cut short. A refusal is ignored, as the run
   // already has its outcome, and what could not be written stays held.
@@ -225,6 +275,9 @@ class OutputStream {
   // With the buffer full and `ranOn` bytes past it: writes it and goes on
   // with the rest of the text.
   void putAndWrite(TextSource& text, std::size_t ranOn, std::string_view operation);
+  // With text held to the limit and `ranOn` bytes past it: writes the full
+  // buffer, and holds what ran on.
+  void writeFull(std::size_t ranOn, std::string_view operation);
   // Holds `size` bytes that a text ran on with past a full buffer, now
   // written: they move to the front, and only an unbuffered stream, with
   // less room than that, writes any of them at once.

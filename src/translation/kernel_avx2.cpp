@@ -27,6 +27,12 @@ struct Avx2 {
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
   }
 
+  static unsigned lineFeedsAmong(const char* characters) {
+    const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters));
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_set1_epi8('\n'))));
+  }
+
   static std::size_t spread(__m128i eight, unsigned others, char* out) {
     // The eight in every quarter, then o's in the upper quarter of each half.
     const __m256i withOs =
@@ -44,6 +50,11 @@ struct Avx2 {
 
 Bulk translateWithAvx2(std::string_view line, char* out, std::size_t room) {
   return vector::GroupKernel<Avx2>::translate(line, out, room);
+}
+
+LinesBulk translateLinesWithAvx2(std::string_view text, char* out, char* limit,
+                              const LineFrame& frame, bool inLine) {
+  return vector::GroupKernel<Avx2>::translateLines(text, out, limit, frame, inLine);
 }
 
 }  // namespace xox::detail

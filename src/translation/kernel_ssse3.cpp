@@ -13,6 +13,9 @@ struct Ssse3 {
   static unsigned othersAmong(const char* characters) {
     return vector::othersAmongSixteenAt(characters);
   }
+  static unsigned lineFeedsAmong(const char* characters) {
+    return vector::lineFeedsAmongSixteenAt(characters);
+  }
 
   // The eight characters in the low half of `eight`, an o in each byte of
   // the high half, shuffled by the order for `others` in two sixteens.
@@ -32,6 +35,11 @@ struct Ssse3 {
 
 Bulk translateWithSsse3(std::string_view line, char* out, std::size_t room) {
   return vector::GroupKernel<Ssse3>::translate(line, out, room);
+}
+
+LinesBulk translateLinesWithSsse3(std::string_view text, char* out, char* limit,
+                              const LineFrame& frame, bool inLine) {
+  return vector::GroupKernel<Ssse3>::translateLines(text, out, limit, frame, inLine);
 }
 
 }  // namespace xox::detail

@@ -5,6 +5,7 @@
 // leaves the rest of the line to the table walk in translation.cpp, which is
 // the reference they must agree with.
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -29,9 +30,54 @@ using BulkTranslator = Bulk (*)(std::string_view line, char* out, std::size_t ro
 // bytes past its last piece.
 inline constexpr std::size_t runOn = 3 * 32 + 8;
 
+// What stands in place of each line feed when lines are translated together:
+// `before` goes ahead of each line's translation, `after` behind it. Each is
+// copied as one move of its whole array, of which what follows overwrites
+// the bytes past its size. `after` may take more bytes than it fills of the
+// room (a line end of two bytes counts as one character): the limit moves on
+// by the difference.
+struct LineFrame {
+  std::array<char, 16> before{};
+  std::size_t beforeSize = 0;
+  std::array<char, 64> after{};
+  std::size_t afterSize = 0;
+  std::size_t afterRoom = 0;
+};
+
+// Why a translation of lines stopped.
+enum class LinesStop {
+  done,        // every line is taken, with its line feed
+  full,        // what it made reached the limit inside a line, or at its line feed, not taken
+  roomBefore,  // at a line's start: `before` would leave no room after it
+  roomAfter,   // behind a line's line feed: `after` would leave no room after it
+};
+
+// What a translation of lines did: bytes taken from the text, where what it
+// made ends, the limit as `after` moved it, and why it stopped.
+struct LinesBulk {
+  std::size_t taken = 0;
+  char* end = nullptr;
+  char* limit = nullptr;
+  LinesStop stop = LinesStop::done;
+};
+
+// Translates `text`, whole lines each ended by a line feed, to `out`, each
+// line framed by `frame` in place of its line feed, for as long as what it
+// has made is short of `limit`; unless `inLine`, the text begins at a line's
+// start, which takes `before`. A frame's text goes only where it leaves room
+// after it; a translation may make more than the limit allows and write as
+// far as `runOn` bytes past it. Reads as far as `linesOverread` bytes past
+// the text's end, whatever they hold.
+using LinesTranslator = LinesBulk (*)(std::string_view text, char* out, char* limit,
+                                      const LineFrame& frame, bool inLine);
+
+inline constexpr std::size_t linesOverread = 32;
+
 struct Kernel {
   std::string_view name;
   BulkTranslator translate;
+  // Null where the kernel translates no more than a line at a time.
+  LinesTranslator translateLines = nullptr;
 };
 
 // The reference: takes nothing, so that the table walk does everything.
@@ -47,5 +93,8 @@ std::span<const Kernel> runnableKernels();
 // line, so kept where no check for its first use is needed.
 extern const BulkTranslator fastest;
 inline BulkTranslator fastestKernel() { return fastest; }
+
+// The fastest translation of lines together, or null where there is none.
+extern const LinesTranslator fastestLines;
 
 }  // namespace xox::detail

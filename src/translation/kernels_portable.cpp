@@ -13,4 +13,6 @@ std::span<const Kernel> runnableKernels() { return {&tableWalk, 1}; }
 
 const BulkTranslator fastest = tableWalkOnly;
 
+const LinesTranslator fastestLines = nullptr;
+
 }  // namespace xox::detail

@@ -11,6 +11,10 @@ namespace xox::detail {
 
 Bulk translateWithSsse3(std::string_view line, char* out, std::size_t room);
 Bulk translateWithAvx2(std::string_view line, char* out, std::size_t room);
+LinesBulk translateLinesWithSsse3(std::string_view text, char* out, char* limit,
+                                  const LineFrame& frame, bool inLine);
+LinesBulk translateLinesWithAvx2(std::string_view text, char* out, char* limit,
+                                 const LineFrame& frame, bool inLine);
 
 namespace {
 
@@ -24,11 +28,11 @@ Runnable findRunnable() {
   Runnable runnable;
   runnable.kernels[runnable.count++] = {"table walk", tableWalkOnly};
   if (__builtin_cpu_supports("ssse3")) {
-    runnable.kernels[runnable.count++] = {"SSSE3", translateWithSsse3};
+    runnable.kernels[runnable.count++] = {"SSSE3", translateWithSsse3, translateLinesWithSsse3};
   }
   // Every processor with AVX2 counts bits in one instruction too.
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
-    runnable.kernels[runnable.count++] = {"AVX2", translateWithAvx2};
+    runnable.kernels[runnable.count++] = {"AVX2", translateWithAvx2, translateLinesWithAvx2};
   }
   return runnable;
 }
@@ -40,5 +44,7 @@ const Runnable runnable = findRunnable();
 std::span<const Kernel> runnableKernels() { return {runnable.kernels.data(), runnable.count}; }
 
 const BulkTranslator fastest = runnable.kernels[runnable.count - 1].translate;
+
+const LinesTranslator fastestLines = runnable.kernels[runnable.count - 1].translateLines;
 
 }  // namespace xox::detail

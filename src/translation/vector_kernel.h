@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "translation/consonant_classes.h"
@@ -38,6 +39,13 @@ static inline unsigned othersAmongSixteenAt(const char* at) {
   return othersAmong(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
 }
 
+// Which of the sixteen characters from `at` are line feeds, a bit each.
+static inline unsigned lineFeedsAmongSixteenAt(const char* at) {
+  const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(characters, _mm_set1_epi8('\n'))));
+}
+
 // Eight characters into the low half of a vector, zeros above them, which
 // are no consonants.
 static inline __m128i loadEight(const char* at) {
@@ -45,9 +53,10 @@ static inline __m128i loadEight(const char* at) {
 }
 
 // The kernel for one set of instructions, `Isa`, which finds the others
-// among Isa::group characters at once (Isa::othersAmong) and spreads eight
-// characters by their others (Isa::spread, which stores 32 bytes for at most
-// 24 made). Lines shorter than a group go in groups of sixteen or eight.
+// and the line feeds among Isa::group characters at once (Isa::othersAmong,
+// Isa::lineFeedsAmong) and spreads eight characters by their others
+// (Isa::spread, which stores 32 bytes for at most 24 made). Lines shorter
+// than a group go in groups of sixteen or eight.
 template <class Isa>
 struct GroupKernel {
   // Which of sixteen or eight characters are not consonants, a bit each.
@@ -96,6 +105,60 @@ struct GroupKernel {
         again + 2 * static_cast<std::size_t>(std::popcount(~others & ((1u << again) - 1)));
     made += spreadGroup<group>(last, others, out + made - madeAgain) - madeAgain;
     return {size, made};
+  }
+
+  // Lines together, in groups that need not end where a line does: a group
+  // that holds a line feed is spread whole, and only its characters before
+  // the line feed are counted, so that what follows overwrites the rest.
+  // Each line is one group or more, read from where it begins, past the
+  // text's end if need be, and no group is made again.
+  static LinesBulk translateLines(std::string_view text, char* out, char* limit,
+                                  const LineFrame& frame, bool inLine) {
+    constexpr std::size_t group = Isa::group;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const auto stopped = [&](LinesStop why) {
+      return LinesBulk{static_cast<std::size_t>(at - text.data()), out, limit, why};
+    };
+    for (;;) {
+      // Room is left before every line's start: `after` and any earlier
+      // call leave some.
+      if (!inLine) {
+        if (frame.beforeSize >= static_cast<std::size_t>(limit - out)) {
+          return stopped(LinesStop::roomBefore);
+        }
+        std::memcpy(out, frame.before.data(), frame.before.size());
+        out += frame.beforeSize;
+      }
+      inLine = false;
+      for (;;) {
+        const std::uint32_t others = Isa::othersAmong(at);
+        const std::uint32_t lineFeeds = Isa::lineFeedsAmong(at);
+        const std::size_t made = spreadGroup<group>(at, others, out);
+        if (lineFeeds == 0) {
+          out += made;
+          at += group;
+          if (out >= limit) return stopped(LinesStop::full);
+          continue;
+        }
+        const auto before = static_cast<unsigned>(std::countr_zero(lineFeeds));
+        // One byte for each character before the line feed, two more for
+        // each consonant.
+        out += before + 2 * static_cast<std::size_t>(
+                                std::popcount(~others & ((std::uint32_t{1} << before) - 1)));
+        at += before;
+        break;
+      }
+      if (out >= limit) return stopped(LinesStop::full);
+      ++at;  // the line feed
+      if (frame.afterRoom >= static_cast<std::size_t>(limit - out)) {
+        return stopped(LinesStop::roomAfter);
+      }
+      std::memcpy(out, frame.after.data(), frame.after.size());
+      out += frame.afterSize;
+      limit += frame.afterSize - frame.afterRoom;
+      if (at == end) return stopped(LinesStop::done);
+    }
   }
 
   static Bulk translate(std::string_view line, char* out, std::size_t room) {
