@@ -180,15 +180,18 @@ FramedLines OutputStream::prepareFrame(std::string_view before,
   framed.before_ = before;
   framed.after_ = prepare(after);
   detail::LineFrame& frame = framed.frame_;
-  if (mode_ != BufferMode::block || before.size() > frame.before.size() ||
-      framed.after_.characters_ > streamBufferSize) {
+  const PreparedLines& prepared = framed.after_;
+  // Lines too long to prepare have more characters than a buffer holds.
+  if (mode_ != BufferMode::block || prepared.characters_ > streamBufferSize ||
+      before.size() > detail::LineFrame::beforeBytes ||
+      prepared.size_ + before.size() > detail::LineFrame::betweenBytes) {
     return framed;
   }
-  std::copy(before.begin(), before.end(), frame.before.begin());
+  std::copy_n(prepared.bytes_.begin(), prepared.size_, frame.texts.begin());
+  std::copy(before.begin(), before.end(), frame.texts.begin() + prepared.size_);
+  frame.afterSize = prepared.size_;
+  frame.afterRoom = prepared.characters_;
   frame.beforeSize = before.size();
-  frame.after = framed.after_.bytes_;
-  frame.afterSize = framed.after_.size_;
-  frame.afterRoom = framed.after_.characters_;
   framed.translate_ = translate;
   return framed;
 }

@@ -1,5 +1,5 @@
-// The vector kernel for processors with AVX2, built with -mavx2 and
-// -mpopcnt alone: thirty-two characters are sorted at once, and each eight
+// The vector kernel for processors with AVX2, built with -mavx2, -mpopcnt
+// and -mbmi2 alone: thirty-two characters are sorted at once, and each eight
 // spread with one shuffle and one store, both halves of the vector holding
 // the eight and eight o's.
 
@@ -9,8 +9,34 @@ namespace xox::detail {
 
 namespace {
 
+#if defined(__x86_64__)
+// Where each eight of a group finds its spread: all four offsets into the
+// table deposited at once, sixteen bits each, taken without a mask or a sum.
+class SpreadsByDeposit {
+ public:
+  static_assert(sizeof(Spread) == 64);
+  explicit SpreadsByDeposit(std::uint32_t others)
+      : offsets_(_pdep_u64(others, 0x3fc03fc03fc03fc0)) {}
+  const Spread& next() {
+    const auto* table = reinterpret_cast<const char*>(spreads.byOthers.data());
+    const auto& spread = *reinterpret_cast<const Spread*>(table + (offsets_ & 0xffffu));
+    offsets_ >>= 16;
+    return spread;
+  }
+
+ private:
+  std::uint64_t offsets_;
+};
+#endif
+
 struct Avx2 {
   static constexpr std::size_t group = 32;
+#if defined(__x86_64__)
+  using Spreads = SpreadsByDeposit;
+#else
+  // Too few registers for a deposit to pay.
+  using Spreads = vector::SpreadsByByte;
+#endif
 
   static unsigned othersAmong(const char* characters) {
     const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters));
@@ -33,11 +59,10 @@ struct Avx2 {
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_set1_epi8('\n'))));
   }
 
-  static std::size_t spread(__m128i eight, unsigned others, char* out) {
+  static std::size_t spread(__m128i eight, const Spread& spread, char* out) {
     // The eight in every quarter, then o's in the upper quarter of each half.
     const __m256i withOs =
         _mm256_blend_epi32(_mm256_broadcastq_epi64(eight), _mm256_set1_epi8('o'), 0xcc);
-    const Spread& spread = spreads.byOthers[others];
     _mm256_storeu_si256(
         reinterpret_cast<__m256i*>(out),
         _mm256_shuffle_epi8(

@@ -9,6 +9,7 @@ namespace {
 
 struct Ssse3 {
   static constexpr std::size_t group = 16;
+  using Spreads = vector::SpreadsByByte;
 
   static unsigned othersAmong(const char* characters) {
     return vector::othersAmongSixteenAt(characters);
@@ -18,10 +19,9 @@ struct Ssse3 {
   }
 
   // The eight characters in the low half of `eight`, an o in each byte of
-  // the high half, shuffled by the order for `others` in two sixteens.
-  static std::size_t spread(__m128i eight, unsigned others, char* out) {
+  // the high half, shuffled by the spread's order in two sixteens.
+  static std::size_t spread(__m128i eight, const Spread& spread, char* out) {
     const __m128i withOs = _mm_unpacklo_epi64(eight, _mm_set1_epi8('o'));
-    const Spread& spread = spreads.byOthers[others];
     const auto* order = reinterpret_cast<const __m128i*>(spread.order.data());
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                      _mm_shuffle_epi8(withOs, _mm_load_si128(order)));

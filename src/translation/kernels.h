@@ -31,17 +31,19 @@ using BulkTranslator = Bulk (*)(std::string_view line, char* out, std::size_t ro
 inline constexpr std::size_t runOn = 3 * 32 + 8;
 
 // What stands in place of each line feed when lines are translated together:
-// `before` goes ahead of each line's translation, `after` behind it. Each is
-// copied as one move of its whole array, of which what follows overwrites
-// the bytes past its size. `after` may take more bytes than it fills of the
-// room (a line end of two bytes counts as one character): the limit moves on
-// by the difference.
+// `after` behind each line's translation, `before` ahead of the next line's.
+// They are held one after the other, so that between two lines one move of
+// 64 bytes copies both, and what follows overwrites the bytes past them;
+// alone, `after` takes a move of 64 bytes and `before` one of 16. `after`
+// may take more bytes than it fills of the room (a line end of two bytes
+// counts as one character): the limit moves on by the difference.
 struct LineFrame {
-  std::array<char, 16> before{};
-  std::size_t beforeSize = 0;
-  std::array<char, 64> after{};
+  static constexpr std::size_t betweenBytes = 64;
+  static constexpr std::size_t beforeBytes = 16;
+  std::array<char, betweenBytes + beforeBytes> texts{};
   std::size_t afterSize = 0;
   std::size_t afterRoom = 0;
+  std::size_t beforeSize = 0;  // at most beforeBytes, and betweenBytes with `after`
 };
 
 // Why a translation of lines stopped.

@@ -52,11 +52,27 @@ static inline __m128i loadEight(const char* at) {
   return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
 }
 
+// Where each eight of a group finds its spread, one after another: by its
+// byte of `others`, a byte at a time.
+class SpreadsByByte {
+ public:
+  explicit SpreadsByByte(std::uint32_t others) : others_(others) {}
+  const Spread& next() {
+    const Spread& spread = spreads.byOthers[others_ & 0xffu];
+    others_ >>= 8;
+    return spread;
+  }
+
+ private:
+  std::uint32_t others_;
+};
+
 // The kernel for one set of instructions, `Isa`, which finds the others
 // and the line feeds among Isa::group characters at once (Isa::othersAmong,
-// Isa::lineFeedsAmong) and spreads eight characters by their others
-// (Isa::spread, which stores 32 bytes for at most 24 made). Lines shorter
-// than a group go in groups of sixteen or eight.
+// Isa::lineFeedsAmong) and spreads eight characters by their spread
+// (Isa::spread, which stores 32 bytes for at most 24 made), found for a
+// group's eights one after another (Isa::Spreads). Lines shorter than a group
+// go in groups of sixteen or eight.
 template <class Isa>
 struct GroupKernel {
   // Which of sixteen or eight characters are not consonants, a bit each.
@@ -75,9 +91,10 @@ struct GroupKernel {
   // `out`; returns the size of their translation.
   template <std::size_t group>
   static std::size_t spreadGroup(const char* at, std::uint32_t others, char* out) {
+    typename Isa::Spreads spreads(others);
     std::size_t made = 0;
-    for (std::size_t eight = 0; eight < group; eight += 8, others >>= 8) {
-      made += Isa::spread(loadEight(at + eight), others & 0xffu, out + made);
+    for (std::size_t eight = 0; eight < group; eight += 8) {
+      made += Isa::spread(loadEight(at + eight), spreads.next(), out + made);
     }
     return made;
   }
@@ -107,11 +124,12 @@ struct GroupKernel {
     return {size, made};
   }
 
-  // Lines together, in groups that need not end where a line does: a group
-  // that holds a line feed is spread whole, and only its characters before
-  // the line feed are counted, so that what follows overwrites the rest.
-  // Each line is one group or more, read from where it begins, past the
-  // text's end if need be, and no group is made again.
+  // Lines together, a group at a time from each line's start, read past
+  // the text's end if need be. The group that holds a line's line feed is
+  // spread only as far as the eight that holds it, and only its characters
+  // before the line feed are counted, so that what follows overwrites the
+  // rest. One loop of groups, the line's end a branch in it, so that the
+  // constants stay where they are for the whole text.
   static LinesBulk translateLines(std::string_view text, char* out, char* limit,
                                   const LineFrame& frame, bool inLine) {
     constexpr std::size_t group = Isa::group;
@@ -120,44 +138,49 @@ struct GroupKernel {
     const auto stopped = [&](LinesStop why) {
       return LinesBulk{static_cast<std::size_t>(at - text.data()), out, limit, why};
     };
+    // Room is left before every line's start: `after` and any earlier call
+    // leave some.
+    const auto fitsBefore = [&] {
+      if (frame.beforeSize >= static_cast<std::size_t>(limit - out)) return false;
+      std::memcpy(out, frame.texts.data() + frame.afterSize, LineFrame::beforeBytes);
+      out += frame.beforeSize;
+      return true;
+    };
+    if (!inLine && !fitsBefore()) return stopped(LinesStop::roomBefore);
     for (;;) {
-      // Room is left before every line's start: `after` and any earlier
-      // call leave some.
-      if (!inLine) {
-        if (frame.beforeSize >= static_cast<std::size_t>(limit - out)) {
-          return stopped(LinesStop::roomBefore);
-        }
-        std::memcpy(out, frame.before.data(), frame.before.size());
-        out += frame.beforeSize;
+      const std::uint32_t others = Isa::othersAmong(at);
+      const std::uint32_t lineFeeds = Isa::lineFeedsAmong(at);
+      if (lineFeeds == 0) {
+        out += spreadGroup<group>(at, others, out);
+        at += group;
+        if (out >= limit) return stopped(LinesStop::full);
+        continue;
       }
-      inLine = false;
-      for (;;) {
-        const std::uint32_t others = Isa::othersAmong(at);
-        const std::uint32_t lineFeeds = Isa::lineFeedsAmong(at);
-        const std::size_t made = spreadGroup<group>(at, others, out);
-        if (lineFeeds == 0) {
-          out += made;
-          at += group;
-          if (out >= limit) return stopped(LinesStop::full);
-          continue;
-        }
-        const auto before = static_cast<unsigned>(std::countr_zero(lineFeeds));
-        // One byte for each character before the line feed, two more for
-        // each consonant.
-        out += before + 2 * static_cast<std::size_t>(
-                                std::popcount(~others & ((std::uint32_t{1} << before) - 1)));
-        at += before;
-        break;
+      const auto before = static_cast<unsigned>(std::countr_zero(lineFeeds));
+      typename Isa::Spreads spreads(others);
+      for (std::size_t eight = 0, made = 0; eight < before; eight += 8) {
+        made += Isa::spread(loadEight(at + eight), spreads.next(), out + made);
       }
+      // One byte for each character before the line feed, two more for each
+      // consonant.
+      out += before + 2 * static_cast<std::size_t>(
+                              std::popcount(~others & ((std::uint32_t{1} << before) - 1)));
+      at += before;
       if (out >= limit) return stopped(LinesStop::full);
       ++at;  // the line feed
-      if (frame.afterRoom >= static_cast<std::size_t>(limit - out)) {
-        return stopped(LinesStop::roomAfter);
+      const std::size_t room = static_cast<std::size_t>(limit - out);
+      if (at != end && frame.afterRoom + frame.beforeSize < room) {
+        std::memcpy(out, frame.texts.data(), LineFrame::betweenBytes);
+        out += frame.afterSize + frame.beforeSize;
+        limit += frame.afterSize - frame.afterRoom;
+        continue;
       }
-      std::memcpy(out, frame.after.data(), frame.after.size());
+      if (frame.afterRoom >= room) return stopped(LinesStop::roomAfter);
+      std::memcpy(out, frame.texts.data(), LineFrame::betweenBytes);
       out += frame.afterSize;
       limit += frame.afterSize - frame.afterRoom;
       if (at == end) return stopped(LinesStop::done);
+      if (!fitsBefore()) return stopped(LinesStop::roomBefore);
     }
   }
 
