@@ -177,7 +177,6 @@ FramedLines OutputStream::prepareFrame(std::string_view before,
                                       std::span<const std::string_view> after,
                                       detail::LinesTranslator translate) const {
   FramedLines framed;
-  framed.before_ = before;
   framed.after_ = prepare(after);
   detail::LineFrame& frame = framed.frame_;
   const PreparedLines& prepared = framed.after_;
@@ -208,10 +207,6 @@ void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& f
         return;
       case detail::LinesStop::full:
         writeFull(static_cast<std::size_t>(end_ - limit_), operationName::textOutput);
-        inLine = true;
-        break;
-      case detail::LinesStop::roomBefore:
-        put(frame.before_, operationName::textOutput);
         inLine = true;
         break;
       case detail::LinesStop::roomAfter:

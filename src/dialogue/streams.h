@@ -65,7 +65,7 @@ class PreparedLines {
   std::size_t characters_ = 0;
 };
 static_assert(PreparedLines::maxBytes <= TextSource::runOn, "a move of them fits the spare tail");
-static_assert(detail::runOn <= TextSource::runOn, "what a translation runs on with fits the spare tail");
+static_assert(detail::linesRunOn <= TextSource::runOn, "what lines run on with fits the spare tail");
 
 // Whole lines, each to be written translated between the same two texts, as
 // text output of `before`, of the line's translation, and then the lines
@@ -80,7 +80,6 @@ class FramedLines {
 
  private:
   friend class OutputStream;
-  std::string_view before_;
   PreparedLines after_;
   detail::LineFrame frame_;
   detail::LinesTranslator translate_ = nullptr;

@@ -32,11 +32,11 @@ inline constexpr std::size_t runOn = 3 * 32 + 8;
 
 // What stands in place of each line feed when lines are translated together:
 // `after` behind each line's translation, `before` ahead of the next line's.
-// They are held one after the other, so that between two lines one move of
-// 64 bytes copies both, and what follows overwrites the bytes past them;
-// alone, `after` takes a move of 64 bytes and `before` one of 16. `after`
-// may take more bytes than it fills of the room (a line end of two bytes
-// counts as one character): the limit moves on by the difference.
+// They are held one after the other, so that one move of 64 bytes copies
+// both, and what follows overwrites the bytes past them; `before` alone, for
+// the first line, takes a move of 16. `after` may take more bytes than it
+// fills of the room (a line end of two bytes counts as one character): the
+// limit moves on by the difference. `before` holds no line end.
 struct LineFrame {
   static constexpr std::size_t betweenBytes = 64;
   static constexpr std::size_t beforeBytes = 16;
@@ -48,10 +48,9 @@ struct LineFrame {
 
 // Why a translation of lines stopped.
 enum class LinesStop {
-  done,        // every line is taken, with its line feed
-  full,        // what it made reached the limit inside a line, or at its line feed, not taken
-  roomBefore,  // at a line's start: `before` would leave no room after it
-  roomAfter,   // behind a line's line feed: `after` would leave no room after it
+  done,       // every line is taken, with its line feed
+  full,       // what it made reached the limit inside a line, or at its line feed, not taken
+  roomAfter,  // behind a line's line feed, taken: `after` would leave no room after it
 };
 
 // What a translation of lines did: bytes taken from the text, where what it
@@ -66,14 +65,18 @@ struct LinesBulk {
 // Translates `text`, whole lines each ended by a line feed, to `out`, each
 // line framed by `frame` in place of its line feed, for as long as what it
 // has made is short of `limit`; unless `inLine`, the text begins at a line's
-// start, which takes `before`. A frame's text goes only where it leaves room
-// after it; a translation may make more than the limit allows and write as
-// far as `runOn` bytes past it. Reads as far as `linesOverread` bytes past
-// the text's end, whatever they hold.
+// start, which takes `before`. `after` goes only where it leaves room after
+// it, as its line ends move the limit; a translation, and `before`, may make
+// more than the limit allows, and write as far as `linesRunOn` bytes past
+// it. Reads as far as `linesOverread` bytes past the text's end, whatever
+// they hold.
 using LinesTranslator = LinesBulk (*)(std::string_view text, char* out, char* limit,
                                       const LineFrame& frame, bool inLine);
 
 inline constexpr std::size_t linesOverread = 32;
+// `before` begun short of the limit, then a group begun short of the limit
+// with `before`'s bytes ahead of it.
+inline constexpr std::size_t linesRunOn = LineFrame::beforeBytes + runOn;
 
 struct Kernel {
   std::string_view name;

@@ -128,8 +128,8 @@ struct GroupKernel {
   // the text's end if need be. The group that holds a line's line feed is
   // spread only as far as the eight that holds it, and only its characters
   // before the line feed are counted, so that what follows overwrites the
-  // rest. One loop of groups, the line's end a branch in it, so that the
-  // constants stay where they are for the whole text.
+  // rest. One loop of groups, with the line's end a branch in it, so that
+  // the constants stay in registers for the whole text.
   static LinesBulk translateLines(std::string_view text, char* out, char* limit,
                                   const LineFrame& frame, bool inLine) {
     constexpr std::size_t group = Isa::group;
@@ -138,15 +138,10 @@ struct GroupKernel {
     const auto stopped = [&](LinesStop why) {
       return LinesBulk{static_cast<std::size_t>(at - text.data()), out, limit, why};
     };
-    // Room is left before every line's start: `after` and any earlier call
-    // leave some.
-    const auto fitsBefore = [&] {
-      if (frame.beforeSize >= static_cast<std::size_t>(limit - out)) return false;
+    if (!inLine) {
       std::memcpy(out, frame.texts.data() + frame.afterSize, LineFrame::beforeBytes);
       out += frame.beforeSize;
-      return true;
-    };
-    if (!inLine && !fitsBefore()) return stopped(LinesStop::roomBefore);
+    }
     for (;;) {
       const std::uint32_t others = Isa::othersAmong(at);
       const std::uint32_t lineFeeds = Isa::lineFeedsAmong(at);
@@ -168,19 +163,17 @@ struct GroupKernel {
       at += before;
       if (out >= limit) return stopped(LinesStop::full);
       ++at;  // the line feed
-      const std::size_t room = static_cast<std::size_t>(limit - out);
-      if (at != end && frame.afterRoom + frame.beforeSize < room) {
-        std::memcpy(out, frame.texts.data(), LineFrame::betweenBytes);
-        out += frame.afterSize + frame.beforeSize;
-        limit += frame.afterSize - frame.afterRoom;
-        continue;
+      if (frame.afterRoom >= static_cast<std::size_t>(limit - out)) {
+        return stopped(LinesStop::roomAfter);
       }
-      if (frame.afterRoom >= room) return stopped(LinesStop::roomAfter);
+      // `after`, and `before` for the next line, which may run on.
       std::memcpy(out, frame.texts.data(), LineFrame::betweenBytes);
-      out += frame.afterSize;
       limit += frame.afterSize - frame.afterRoom;
-      if (at == end) return stopped(LinesStop::done);
-      if (!fitsBefore()) return stopped(LinesStop::roomBefore);
+      if (at == end) {
+        out += frame.afterSize;
+        return stopped(LinesStop::done);
+      }
+      out += frame.afterSize + frame.beforeSize;
     }
   }
 
