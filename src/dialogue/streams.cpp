@@ -83,16 +83,15 @@ LineParts InputStream::gatheredLine() {
 }
 
 std::string_view InputStream::takeWholeLines() {
-  if (!gathered_.empty()) gathered_.clear();
   if (readPosition_ >= wholeLinesEnd_) {
     // Every line feed is taken, so fewer bytes than a read are left, which
-    // always go to the front.
+    // always go to the front. A read that brings no line feed leaves no
+    // whole line: wholeLinesEnd_ is 0, and so is readPosition_.
     if (!moveRestToFront()) return {};
     if (!refill()) {
       endPending_ = true;
       return {};
     }
-    if (wholeLinesEnd_ == 0) return {};
   }
   const std::string_view lines(buffer_.data() + readPosition_, wholeLinesEnd_ - readPosition_);
   readPosition_ = wholeLinesEnd_;
@@ -174,8 +173,8 @@ PreparedLines OutputStream::prepare(std::span<const std::string_view> lines) con
 }
 
 FramedLines OutputStream::prepareFrame(std::string_view before,
-                                      std::span<const std::string_view> after,
-                                      detail::LinesTranslator translate) const {
+                                       std::span<const std::string_view> after,
+                                       detail::LinesTranslator translate) const {
   FramedLines framed;
   framed.after_ = prepare(after);
   detail::LineFrame& frame = framed.frame_;

@@ -28,9 +28,9 @@ static_assert(streamBufferSize <= detail::lineFeedMapBytes, "a read must fit in 
 
 // When held output is written to the descriptor.
 enum class BufferMode {
-  line,    // at every line terminator, and whenever the buffer is full
-  block,   // whenever the buffer is full, and at flush
-  none,    // every byte at once
+  line,   // at every line terminator, and whenever the buffer is full
+  block,  // whenever the buffer is full, and at flush
+  none,   // every byte at once
 };
 
 // Text made while it is written, such as a translation, so that it never has
@@ -65,7 +65,8 @@ class PreparedLines {
   std::size_t characters_ = 0;
 };
 static_assert(PreparedLines::maxBytes <= TextSource::runOn, "a move of them fits the spare tail");
-static_assert(detail::linesRunOn <= TextSource::runOn, "what lines run on with fits the spare tail");
+static_assert(detail::linesRunOn <= TextSource::runOn,
+              "what lines run on with fits the spare tail");
 
 // Whole lines, each to be written translated between the same two texts, as
 // text output of `before`, of the line's translation, and then the lines

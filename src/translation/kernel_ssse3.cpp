@@ -38,7 +38,7 @@ Bulk translateWithSsse3(std::string_view line, char* out, std::size_t room) {
 }
 
 LinesBulk translateLinesWithSsse3(std::string_view text, char* out, char* limit,
-                              const LineFrame& frame, bool inLine) {
+                                  const LineFrame& frame, bool inLine) {
   return vector::GroupKernel<Ssse3>::translateLines(text, out, limit, frame, inLine);
 }
 

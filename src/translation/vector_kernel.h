@@ -42,8 +42,7 @@ static inline unsigned othersAmongSixteenAt(const char* at) {
 // Which of the sixteen characters from `at` are line feeds, a bit each.
 static inline unsigned lineFeedsAmongSixteenAt(const char* at) {
   const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(characters, _mm_set1_epi8('\n'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(characters, _mm_set1_epi8('\n'))));
 }
 
 // Eight characters into the low half of a vector, zeros above them, which

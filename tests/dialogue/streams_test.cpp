@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -155,7 +156,7 @@ TEST(LineInput, FindsEachLineEndWhereverItFalls) {
   for (const std::size_t readSize : {streamBufferSize, std::size_t{100}}) {
     for (std::size_t length = 0; length <= 2 * streamBufferSize + 1; ++length) {
       const std::vector<std::string> lines = {std::string(length, 'a'), "", "", "b",
-                                              std::string(70, 'c'), ""};
+                                              std::string(70, 'c'),     ""};
       std::string bytes;
       for (const std::string& line : lines) bytes += line + "\n";
       FakeDescriptors fake;
@@ -204,25 +205,103 @@ std::vector<std::string> linesOf(std::string_view first, std::size_t times, std:
   return lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LineInputAfterShorterReads,
-    ::testing::Values(
-        // A full buffer of line feeds in every word, then a read of two
-        // bytes: its map is the new read's alone.
-        ShortReads{"AFullBufferThenTwoBytes", {repeated("ab\n", 170) + "cd", "ef", "g\n"},
-                   linesOf("ab", 170, "cdefg")},
-        // A line feed in the last word only, then a short read.
-        ShortReads{"ALineFeedInTheLastWordThenAShortRead",
-                   {std::string(480, 'a') + "\n" + std::string(31, 'b'), "c\n"},
-                   {std::string(480, 'a'), std::string(31, 'b') + "c"}},
-        ShortReads{"LineFeedsOnlyThenOneByteReads",
-                   {std::string(512, '\n'), "x", "\n", "\n", "y", "\n"},
-                   [] {
-                     std::vector<std::string> lines(512);
-                     lines.insert(lines.end(), {"x", "", "y"});
-                     return lines;
-                   }()}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, LineInputAfterShorterReads,
+                         ::testing::Values(
+                             // A full buffer of line feeds in every word, then a read of two
+                             // bytes: its map is the new read's alone.
+                             ShortReads{"AFullBufferThenTwoBytes",
+                                        {repeated("ab\n", 170) + "cd", "ef", "g\n"},
+                                        linesOf("ab", 170, "cdefg")},
+                             // A line feed in the last word only, then a short read.
+                             ShortReads{
+                                 "ALineFeedInTheLastWordThenAShortRead",
+                                 {std::string(480, 'a') + "\n" + std::string(31, 'b'), "c\n"},
+                                 {std::string(480, 'a'), std::string(31, 'b') + "c"}},
+                             ShortReads{"LineFeedsOnlyThenOneByteReads",
+                                        {std::string(512, '\n'), "x", "\n", "\n", "y", "\n"},
+                                        [] {
+                                          std::vector<std::string> lines(512);
+                                          lines.insert(lines.end(), {"x", "", "y"});
+                                          return lines;
+                                        }()}),
+                         testing::CaseName());
+
+// What line input makes of `reads`: each line, the sizes its reads asked
+// for, and what ended it, taking lines one by one, or all the whole lines it
+// holds at once wherever `takeWhole` says so, turn by turn. A line shorter
+// than a read that comes one by one must come in one part.
+struct LinesTaken {
+  std::vector<std::string> lines;
+  Sizes reads;
+  std::string end;
+};
+
+LinesTaken takeLines(const std::vector<std::string>& reads, const std::vector<bool>& takeWhole) {
+  FakeDescriptors fake;
+  for (const std::string& read : reads) {
+    if (read == "EINTR") {
+      fake.failRead(EINTR);
+    } else {
+      fake.deliver(read);
+    }
+  }
+  InputStream input(fake);
+  LinesTaken taken;
+  try {
+    for (std::size_t turn = 0;; ++turn) {
+      // As the dialogue does: lines one by one whenever none is whole.
+      if (!takeWhole.empty() && takeWhole[turn % takeWhole.size()]) {
+        std::string_view lines = input.takeWholeLines();
+        if (!lines.empty()) {
+          EXPECT_EQ(lines.back(), '\n');
+          for (std::size_t lineFeed; (lineFeed = lines.find('\n')) != std::string_view::npos;) {
+            taken.lines.emplace_back(lines.substr(0, lineFeed));
+            lines.remove_prefix(lineFeed + 1);
+          }
+          continue;
+        }
+      }
+      LineParts parts = input.readLine();
+      const std::string line = joined(parts);
+      parts.next();
+      EXPECT_TRUE(line.size() >= streamBufferSize || parts.done())
+          << "a line of " << line.size() << " in parts";
+      taken.lines.push_back(line);
+    }
+  } catch (const StreamError& error) {
+    taken.end = error.message();
+  }
+  taken.reads = fake.readSizes();
+  return taken;
+}
+
+// Whole lines taken together are the lines read one by one, with the same
+// reads and the same end, however the two ways take turns: the lines a read
+// ends lie whole in the buffer, however many reads brought them.
+TEST(LineInput, WholeLinesTakenTogetherAreTheLinesReadOneByOneWithTheSameReads) {
+  const std::vector<std::vector<std::string>> inputs = {
+      {},
+      {"\n\n\n"},
+      {"ab\ncd\nef", "gh\nij\n", "kl"},
+      {"x\n" + std::string(510, 'y'), "z\n"},
+      {"a\nbbb", "ccc", "EINTR", "ddd\ne\n"},
+      {"\n" + std::string(511, 'p'), std::string(512, 'q'), "r\ns\n"},
+      {std::string(300, 'a'), std::string(300, 'b'), "c\nd\n", "e"},
+      {repeated("ab\n", 170) + "cd", "ef", "g\n"},
+  };
+  const std::vector<std::vector<bool>> turns = {{true}, {false, true}, {true, false, true}};
+  for (const std::vector<std::string>& reads : inputs) {
+    const LinesTaken oneByOne = takeLines(reads, {});
+    for (const std::vector<bool>& takeWhole : turns) {
+      const LinesTaken taken = takeLines(reads, takeWhole);
+      const std::string where = "reads of " + std::to_string(reads.size()) + ", turns of " +
+                                std::to_string(takeWhole.size());
+      EXPECT_EQ(taken.lines, oneByOne.lines) << where;
+      EXPECT_EQ(taken.reads, oneByOne.reads) << where;
+      EXPECT_EQ(taken.end, oneByOne.end) << where;
+    }
+  }
+}
 
 // ---- Output ----
 
@@ -256,8 +335,7 @@ TEST_P(LineModeWrites, ALineReachesTheDescriptorInBufferSizedWritesEndingAtItsTe
 INSTANTIATE_TEST_SUITE_P(Sizes, LineModeWrites,
                          ::testing::Values(LineWrites{19, {20}},  // the prompt
                                            LineWrites{0, {1}},    // an empty line
-                                           LineWrites{600, {512, 89}},
-                                           LineWrites{511, {512}},
+                                           LineWrites{600, {512, 89}}, LineWrites{511, {512}},
                                            LineWrites{512, {512, 1}},
                                            LineWrites{1100, {512, 512, 77}}));
 
@@ -334,7 +412,8 @@ TEST(Output, ShortWritesAtEveryOffsetOfABlockLeaveExactlyTheRestHeld) {
   const std::size_t full = 512 / 3 * 4 + 512 % 3;  // 170 lines and "ab"
   for (const bool restFails : {false, true}) {
     for (std::size_t cut = 1; cut + 1 < full; ++cut) {
-      SCOPED_TRACE(::testing::Message() << "cut at " << cut << (restFails ? ", then a failure" : ""));
+      SCOPED_TRACE(::testing::Message()
+                   << "cut at " << cut << (restFails ? ", then a failure" : ""));
       FakeDescriptors fake;
       fake.lineEndForm = "\r\n";
       bool refuse = restFails;
@@ -429,12 +508,11 @@ TEST_P(InterruptedWrites, AreActedOnBeforeAnyRetryAndLoseNothing) {
   EXPECT_EQ(fake.written(1), text + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, InterruptedWrites,
-    ::testing::Values(WriteMeetingCtrlC{"CutShort", {0, EINTR}},
-                      WriteMeetingCtrlC{"ReaderQuit", {0, EPIPE}},
-                      WriteMeetingCtrlC{"PartlyWritten", {120, 0}}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Ways, InterruptedWrites,
+                         ::testing::Values(WriteMeetingCtrlC{"CutShort", {0, EINTR}},
+                                           WriteMeetingCtrlC{"ReaderQuit", {0, EPIPE}},
+                                           WriteMeetingCtrlC{"PartlyWritten", {120, 0}}),
+                         testing::CaseName());
 
 // Ctrl-C while a held line is made, with no buffer to write before its end:
 // the line is held whole, ending included, and the next line input takes the
@@ -455,17 +533,25 @@ TEST(Output, AnInterruptionDuringALineThatWritesNothingIsTakenAtTheNextLineInput
     FakeDescriptors& fake_;
     bool made_ = false;
   };
-  FakeDescriptors fake;
-  fake.deliver("next\n");
-  StandardStreams streams(fake);
-  InterruptedWhileMade text(fake);
-  streams.output().write(label, text);
-  streams.output().writeLine({});
-  streams.output().writeLine({});
-  EXPECT_TRUE(fake.calls.empty()) << "nothing written, nothing read yet";
-  EXPECT_THROW(streams.input().readLine(), Interrupted);
-  streams.output().flush();
-  EXPECT_EQ(fake.written(1), std::string(label) + "xyz\n\n");
+  // Taken the same by either way of line input, whether or not it reads.
+  for (const bool wholeLines : {false, true}) {
+    FakeDescriptors fake;
+    fake.deliver("first\nnext\nlast\n");
+    StandardStreams streams(fake);
+    EXPECT_EQ(joined(streams.input().readLine()), "first");
+    InterruptedWhileMade text(fake);
+    streams.output().write(label, text);
+    streams.output().writeLine({});
+    streams.output().writeLine({});
+    EXPECT_EQ(fake.calls.size(), 1u) << "nothing written, nothing read since the first line";
+    if (wholeLines) {
+      EXPECT_THROW(streams.input().takeWholeLines(), Interrupted);
+    } else {
+      EXPECT_THROW(streams.input().readLine(), Interrupted);
+    }
+    streams.output().flush();
+    EXPECT_EQ(fake.written(1), std::string(label) + "xyz\n\n");
+  }
 }
 
 TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
@@ -480,7 +566,8 @@ TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
   EXPECT_THROW(output.write(label, translation), Interrupted);
   EXPECT_EQ(fake.writeSizes(1), (Sizes{512, 512, 512}));
   output.flush();
-  EXPECT_EQ(fake.written(1), (std::string(label) + wholeOf(ma(line))).substr(0, 3 * streamBufferSize));
+  EXPECT_EQ(fake.written(1),
+            (std::string(label) + wholeOf(ma(line))).substr(0, 3 * streamBufferSize));
 }
 
 // A translation made as it is written, whose pieces a buffer's end cuts
@@ -533,11 +620,11 @@ TEST(Output, WhatATextRunsOnWithLeavesFirstInTheNextBuffer) {
     Sizes writes;
   };
   const std::size_t full = streamBufferSize;
-  for (const Case& c : {Case{BufferMode::block, 3 * full + 7, {full, full, full, 7 + 1}},
-                        Case{BufferMode::line, 2 * full - 1, {full, full}},
-                        Case{BufferMode::line, full, {full, 1}},
-                        Case{BufferMode::none, 2 * TextSource::runOn + 5,
-                             Sizes(2 * TextSource::runOn + 5 + 1, 1)}}) {
+  for (const Case& c :
+       {Case{BufferMode::block, 3 * full + 7, {full, full, full, 7 + 1}},
+        Case{BufferMode::line, 2 * full - 1, {full, full}}, Case{BufferMode::line, full, {full, 1}},
+        Case{BufferMode::none, 2 * TextSource::runOn + 5,
+             Sizes(2 * TextSource::runOn + 5 + 1, 1)}}) {
     FakeDescriptors fake;
     OutputStream output(fake, 1, "<stdout>", c.mode);
     RunningOn text(c.size);
@@ -596,6 +683,101 @@ TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
       }
     }
   }
+}
+
+// What befalls the writes of a run of framed lines: nothing, a failure, or
+// an interruption, at the given write.
+struct WriteTrouble {
+  const char* name;
+  std::size_t atWrite;  // 0 for none
+  int error;            // 0 for an interruption
+};
+
+// Writes `lines` to a block stream over `fake` after `held` characters,
+// either framed together or cycle by cycle, and returns what stopped it, if
+// anything; the stream is flushed either way.
+std::string writeCycles(FakeDescriptors& fake, std::size_t held, std::string_view lines,
+                        detail::LinesTranslator translate, bool together,
+                        const WriteTrouble& trouble) {
+  static constexpr std::array<std::string_view, 3> after = {"", "", "Write your string: "};
+  constexpr std::string_view before = "Translated: ";
+  std::size_t writes = 0;
+  fake.onWrite = [&](int, std::string_view bytes) {
+    if (++writes != trouble.atWrite) return platform::IoResult{bytes.size(), 0};
+    if (trouble.error != 0) return platform::IoResult{0, trouble.error};
+    fake.requestInterruption();
+    return platform::IoResult{bytes.size() / 2, 0};
+  };
+  OutputStream output(fake, 1, "<stdout>", BufferMode::block);
+  std::string stoppedBy;
+  try {
+    output.writeLine({std::string(held, 'h')});
+    if (together) {
+      const FramedLines cycles = output.prepareFrame(before, after, translate);
+      EXPECT_TRUE(cycles.taken());
+      // Followed by bytes the translation may read.
+      const std::string padded = std::string(lines) + std::string(detail::linesOverread, 'p');
+      output.writeFramedLines(std::string_view(padded).substr(0, lines.size()), cycles);
+    } else {
+      const PreparedLines closing = output.prepare(after);
+      for (std::string_view rest = lines; !rest.empty();) {
+        const std::size_t lineFeed = rest.find('\n');
+        TranslationSource translation(LineParts(rest.substr(0, lineFeed)));
+        output.write(before, translation);
+        output.writeLines(closing);
+        rest.remove_prefix(lineFeed + 1);
+      }
+    }
+  } catch (const StreamError& error) {
+    stoppedBy = error.message();
+  } catch (const Interrupted&) {
+    stoppedBy = "interrupted";
+  }
+  output.flush();
+  return stoppedBy;
+}
+
+// Lines framed together leave as the same cycles written one by one: the
+// same bytes in the same writes, the same failure, and the same bytes held
+// after it, for every translation of lines this processor has, in both
+// line end forms, wherever the buffer's end falls.
+TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
+  std::string lines = "Hello\n\n\nYes, 42!\n" + std::string(31, 'k') + "\n" + std::string(32, 'b') +
+                      "\n" + std::string(33, 'a') + "\n" + std::string(200, 'z') + "\n";
+  for (int value = 0; value < 256; ++value) {
+    if (value != '\n') lines += static_cast<char>(value);
+  }
+  lines += "\nlast\n";
+  const std::vector<WriteTrouble> troubles = {{"nothing", 0, 0},
+                                              {"EPIPE at the first write", 1, EPIPE},
+                                              {"ENOSPC at the second write", 2, ENOSPC},
+                                              {"an interruption in the first write", 1, 0}};
+  std::size_t kernels = 0;
+  for (const detail::Kernel& kernel : detail::runnableKernels()) {
+    if (kernel.translateLines == nullptr) continue;
+    ++kernels;
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+      for (const WriteTrouble& trouble : troubles) {
+        // The buffer's end falls on each character of the first cycles.
+        for (std::size_t held = 0; held < streamBufferSize; ++held) {
+          FakeDescriptors together;
+          FakeDescriptors oneByOne;
+          together.lineEndForm = oneByOne.lineEndForm = lineEnd;
+          const std::string stoppedTogether =
+              writeCycles(together, held, lines, kernel.translateLines, true, trouble);
+          const std::string stoppedOneByOne =
+              writeCycles(oneByOne, held, lines, kernel.translateLines, false, trouble);
+          const std::string where = std::string(kernel.name) + ", " + trouble.name +
+                                    ", line ends of " + std::to_string(lineEnd.size()) + ", held " +
+                                    std::to_string(held);
+          ASSERT_EQ(stoppedTogether, stoppedOneByOne) << where;
+          ASSERT_EQ(together.writeSizes(1), oneByOne.writeSizes(1)) << where;
+          ASSERT_EQ(together.written(1), oneByOne.written(1)) << where;
+        }
+      }
+    }
+  }
+  RecordProperty("line kernels", static_cast<int>(kernels));
 }
 
 TEST(Output, TheFlushThatEndsARunIsNotCutShortByFurtherInterruptions) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "translation/kernels.h"
-
 #include "translation/whole_translation.h"
 
 namespace xox {
@@ -57,8 +56,8 @@ TEST(Translation, MatchDoublesOnlyListedCharacters) {
   for (int value = 0; value < 256; ++value) {
     const char character = static_cast<char>(value);
     const bool listed = listOfVocals.find(character) != std::string_view::npos;
-    const std::string expected = listed ? std::string{character, 'o', character}
-                                        : std::string(1, character);
+    const std::string expected =
+        listed ? std::string{character, 'o', character} : std::string(1, character);
     EXPECT_EQ(match(character), expected) << "byte " << value;
   }
 }
@@ -257,6 +256,106 @@ TEST(Kernels, AViewLongerThanAThirdOfTheAddressSpaceFillsTheRoomOnly) {
       EXPECT_EQ(out.substr(0, copied), reference(line).substr(0, copied)) << kernel.name;
     }
   }
+}
+
+// ---- Lines translated together ----
+
+// A frame as an output stream makes one: closing lines with two-byte line
+// ends, of which each fills one character of the room, and a label.
+detail::LineFrame testFrame() {
+  const std::string after = "\r\n\r\nAsk: \r\n";
+  const std::string before = "Said: ";
+  detail::LineFrame frame;
+  std::copy(after.begin(), after.end(), frame.texts.begin());
+  std::copy(before.begin(), before.end(), frame.texts.begin() + after.size());
+  frame.afterSize = after.size();
+  frame.afterRoom = after.size() - 3;
+  frame.beforeSize = before.size();
+  return frame;
+}
+
+// What translating the first `taken` bytes of `text` together must make:
+// `before` at each line's start that the text holds, each character's
+// pieces, and `after` for each line feed.
+std::string framedReference(std::string_view text, std::size_t taken,
+                            const detail::LineFrame& frame, bool inLine) {
+  const std::string_view after(frame.texts.data(), frame.afterSize);
+  const std::string_view before(frame.texts.data() + frame.afterSize, frame.beforeSize);
+  std::string made;
+  for (std::size_t at = 0; at <= taken; ++at) {
+    const bool lineStart = at == 0 ? !inLine : text[at - 1] == '\n';
+    if (lineStart && at < text.size()) made += before;
+    if (at < taken) made += text[at] == '\n' ? after : match(text[at]);
+  }
+  return made;
+}
+
+// Every limit from the first byte to past the whole text, with guard bytes
+// around the limit and its run-on: each kernel makes exactly the framed
+// translation of what it takes, moves the limit by the line ends it makes,
+// and stops for the reason it gives.
+TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn) {
+  constexpr char guard = '\xa5';
+  constexpr std::size_t guardSize = 8;
+  const detail::LineFrame frame = testFrame();
+  const std::size_t extraPerLine = frame.afterSize - frame.afterRoom;
+  std::vector<std::string> texts;
+  for (const std::string& line : kernelLines()) texts.push_back(line + "\n");
+  texts.emplace_back("\n\n\nbob\n" + std::string(40, 'k') + "\n\n" + std::string(31, 'e') + "\n");
+  std::size_t kernelsRun = 0;
+  for (const detail::Kernel& kernel : detail::runnableKernels()) {
+    if (kernel.translateLines == nullptr) continue;
+    ++kernelsRun;
+    for (const std::string& text : texts) {
+      // The kernel may read past the text's end, whatever it finds there.
+      const std::string padded = text + std::string(detail::linesOverread, '\n');
+      const std::string_view view(padded.data(), text.size());
+      for (const bool inLine : {false, true}) {
+        const std::string whole = framedReference(text, text.size(), frame, inLine);
+        for (std::size_t room = 1; room <= whole.size() + 8; ++room) {
+          // Room for the limit to move by every line end of the text.
+          std::string buffer(
+              guardSize + room + text.size() * extraPerLine + detail::linesRunOn + guardSize,
+              guard);
+          char* const out = buffer.data() + guardSize;
+          const detail::LinesBulk bulk =
+              kernel.translateLines(view, out, out + room, frame, inLine);
+          const std::string where = std::string(kernel.name) + ", room " + std::to_string(room) +
+                                    ", text of " + std::to_string(text.size());
+          ASSERT_EQ(buffer.substr(0, guardSize), std::string(guardSize, guard)) << where;
+          const auto runOnEnd =
+              static_cast<std::size_t>(bulk.limit - buffer.data()) + detail::linesRunOn;
+          ASSERT_LE(runOnEnd, buffer.size() - guardSize) << where;
+          ASSERT_EQ(buffer.find_first_not_of(guard, runOnEnd), std::string::npos) << where;
+          ASSERT_LE(bulk.taken, text.size()) << where;
+          // Stopped for want of room for `after`, it has taken the line feed
+          // but made nothing for it.
+          const std::size_t framed =
+              bulk.taken - (bulk.stop == detail::LinesStop::roomAfter ? 1 : 0);
+          const std::string made(out, bulk.end);
+          ASSERT_EQ(made, framedReference(text, framed, frame, inLine)) << where;
+          const auto linesEnded = static_cast<std::size_t>(
+              std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(framed), '\n'));
+          ASSERT_EQ(bulk.limit, out + room + linesEnded * extraPerLine) << where;
+          switch (bulk.stop) {
+            case detail::LinesStop::done:
+              ASSERT_EQ(bulk.taken, text.size()) << where;
+              break;
+            case detail::LinesStop::full:
+              ASSERT_GE(bulk.end, bulk.limit) << where;
+              ASSERT_LT(bulk.taken, text.size()) << where << ": the last line feed is left";
+              break;
+            case detail::LinesStop::roomAfter:
+              ASSERT_EQ(text[bulk.taken - 1], '\n') << where;
+              ASSERT_LE(bulk.limit - bulk.end, static_cast<std::ptrdiff_t>(frame.afterRoom))
+                  << where;
+              break;
+          }
+        }
+      }
+    }
+  }
+  RecordProperty("line kernels", static_cast<int>(kernelsRun));
 }
 
 }  // namespace
