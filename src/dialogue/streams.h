@@ -28,9 +28,9 @@ static_assert(streamBufferSize <= detail::lineFeedMapBytes, "a read must fit in 
 
 // When held output is written to the descriptor.
 enum class BufferMode {
-  line,   // at every line terminator, and whenever the buffer is full
-  block,  // whenever the buffer is full, and at flush
-  none,   // every byte at once
+  line,    // at every line terminator, and whenever the buffer is full
+  block,   // whenever the buffer is full, and at flush
+  none,    // every byte at once
 };
 
 // Text made while it is written, such as a translation, so that it never has

@@ -156,7 +156,7 @@ TEST(LineInput, FindsEachLineEndWhereverItFalls) {
   for (const std::size_t readSize : {streamBufferSize, std::size_t{100}}) {
     for (std::size_t length = 0; length <= 2 * streamBufferSize + 1; ++length) {
       const std::vector<std::string> lines = {std::string(length, 'a'), "", "", "b",
-                                              std::string(70, 'c'),     ""};
+                                              std::string(70, 'c'), ""};
       std::string bytes;
       for (const std::string& line : lines) bytes += line + "\n";
       FakeDescriptors fake;
@@ -205,26 +205,25 @@ std::vector<std::string> linesOf(std::string_view first, std::size_t times, std:
   return lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineInputAfterShorterReads,
-                         ::testing::Values(
-                             // A full buffer of line feeds in every word, then a read of two
-                             // bytes: its map is the new read's alone.
-                             ShortReads{"AFullBufferThenTwoBytes",
-                                        {repeated("ab\n", 170) + "cd", "ef", "g\n"},
-                                        linesOf("ab", 170, "cdefg")},
-                             // A line feed in the last word only, then a short read.
-                             ShortReads{
-                                 "ALineFeedInTheLastWordThenAShortRead",
-                                 {std::string(480, 'a') + "\n" + std::string(31, 'b'), "c\n"},
-                                 {std::string(480, 'a'), std::string(31, 'b') + "c"}},
-                             ShortReads{"LineFeedsOnlyThenOneByteReads",
-                                        {std::string(512, '\n'), "x", "\n", "\n", "y", "\n"},
-                                        [] {
-                                          std::vector<std::string> lines(512);
-                                          lines.insert(lines.end(), {"x", "", "y"});
-                                          return lines;
-                                        }()}),
-                         testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineInputAfterShorterReads,
+    ::testing::Values(
+        // A full buffer of line feeds in every word, then a read of two
+        // bytes: its map is the new read's alone.
+        ShortReads{"AFullBufferThenTwoBytes", {repeated("ab\n", 170) + "cd", "ef", "g\n"},
+                   linesOf("ab", 170, "cdefg")},
+        // A line feed in the last word only, then a short read.
+        ShortReads{"ALineFeedInTheLastWordThenAShortRead",
+                   {std::string(480, 'a') + "\n" + std::string(31, 'b'), "c\n"},
+                   {std::string(480, 'a'), std::string(31, 'b') + "c"}},
+        ShortReads{"LineFeedsOnlyThenOneByteReads",
+                   {std::string(512, '\n'), "x", "\n", "\n", "y", "\n"},
+                   [] {
+                     std::vector<std::string> lines(512);
+                     lines.insert(lines.end(), {"x", "", "y"});
+                     return lines;
+                   }()}),
+    testing::CaseName());
 
 // What line input makes of `reads`: each line, the sizes its reads asked
 // for, and what ended it, taking lines one by one, or all the whole lines it
@@ -335,7 +334,8 @@ TEST_P(LineModeWrites, ALineReachesTheDescriptorInBufferSizedWritesEndingAtItsTe
 INSTANTIATE_TEST_SUITE_P(Sizes, LineModeWrites,
                          ::testing::Values(LineWrites{19, {20}},  // the prompt
                                            LineWrites{0, {1}},    // an empty line
-                                           LineWrites{600, {512, 89}}, LineWrites{511, {512}},
+                                           LineWrites{600, {512, 89}},
+                                           LineWrites{511, {512}},
                                            LineWrites{512, {512, 1}},
                                            LineWrites{1100, {512, 512, 77}}));
 
@@ -412,8 +412,7 @@ TEST(Output, ShortWritesAtEveryOffsetOfABlockLeaveExactlyTheRestHeld) {
   const std::size_t full = 512 / 3 * 4 + 512 % 3;  // 170 lines and "ab"
   for (const bool restFails : {false, true}) {
     for (std::size_t cut = 1; cut + 1 < full; ++cut) {
-      SCOPED_TRACE(::testing::Message()
-                   << "cut at " << cut << (restFails ? ", then a failure" : ""));
+      SCOPED_TRACE(::testing::Message() << "cut at " << cut << (restFails ? ", then a failure" : ""));
       FakeDescriptors fake;
       fake.lineEndForm = "\r\n";
       bool refuse = restFails;
@@ -508,11 +507,12 @@ TEST_P(InterruptedWrites, AreActedOnBeforeAnyRetryAndLoseNothing) {
   EXPECT_EQ(fake.written(1), text + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, InterruptedWrites,
-                         ::testing::Values(WriteMeetingCtrlC{"CutShort", {0, EINTR}},
-                                           WriteMeetingCtrlC{"ReaderQuit", {0, EPIPE}},
-                                           WriteMeetingCtrlC{"PartlyWritten", {120, 0}}),
-                         testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Ways, InterruptedWrites,
+    ::testing::Values(WriteMeetingCtrlC{"CutShort", {0, EINTR}},
+                      WriteMeetingCtrlC{"ReaderQuit", {0, EPIPE}},
+                      WriteMeetingCtrlC{"PartlyWritten", {120, 0}}),
+    testing::CaseName());
 
 // Ctrl-C while a held line is made, with no buffer to write before its end:
 // the line is held whole, ending included, and the next line input takes the
@@ -566,8 +566,7 @@ TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
   EXPECT_THROW(output.write(label, translation), Interrupted);
   EXPECT_EQ(fake.writeSizes(1), (Sizes{512, 512, 512}));
   output.flush();
-  EXPECT_EQ(fake.written(1),
-            (std::string(label) + wholeOf(ma(line))).substr(0, 3 * streamBufferSize));
+  EXPECT_EQ(fake.written(1), (std::string(label) + wholeOf(ma(line))).substr(0, 3 * streamBufferSize));
 }
 
 // A translation made as it is written, whose pieces a buffer's end cuts
@@ -620,11 +619,11 @@ TEST(Output, WhatATextRunsOnWithLeavesFirstInTheNextBuffer) {
     Sizes writes;
   };
   const std::size_t full = streamBufferSize;
-  for (const Case& c :
-       {Case{BufferMode::block, 3 * full + 7, {full, full, full, 7 + 1}},
-        Case{BufferMode::line, 2 * full - 1, {full, full}}, Case{BufferMode::line, full, {full, 1}},
-        Case{BufferMode::none, 2 * TextSource::runOn + 5,
-             Sizes(2 * TextSource::runOn + 5 + 1, 1)}}) {
+  for (const Case& c : {Case{BufferMode::block, 3 * full + 7, {full, full, full, 7 + 1}},
+                        Case{BufferMode::line, 2 * full - 1, {full, full}},
+                        Case{BufferMode::line, full, {full, 1}},
+                        Case{BufferMode::none, 2 * TextSource::runOn + 5,
+                             Sizes(2 * TextSource::runOn + 5 + 1, 1)}}) {
     FakeDescriptors fake;
     OutputStream output(fake, 1, "<stdout>", c.mode);
     RunningOn text(c.size);

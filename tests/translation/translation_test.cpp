@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "translation/kernels.h"
+
 #include "translation/whole_translation.h"
 
 namespace xox {
@@ -56,8 +57,8 @@ TEST(Translation, MatchDoublesOnlyListedCharacters) {
   for (int value = 0; value < 256; ++value) {
     const char character = static_cast<char>(value);
     const bool listed = listOfVocals.find(character) != std::string_view::npos;
-    const std::string expected =
-        listed ? std::string{character, 'o', character} : std::string(1, character);
+    const std::string expected = listed ? std::string{character, 'o', character}
+                                        : std::string(1, character);
     EXPECT_EQ(match(character), expected) << "byte " << value;
   }
 }
