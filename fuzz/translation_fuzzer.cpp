@@ -2,14 +2,19 @@
 // bytes, handed out in rooms of a size the fuzz data chooses, at an offset
 // it chooses. Each kernel's parts must join to the table walk's translation,
 // and no part may write past its run-on (the address sanitizer watches the
-// room's own allocation).
+// room's own allocation). The same bytes, ended by a line feed, as lines
+// translated together up to a limit: what each kernel makes must be the
+// framed translation of what it takes, and it may read no further than its
+// overread nor write further than its run-on.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "translation/kernels.h"
 #include "translation/translation.h"
@@ -38,6 +43,61 @@ std::string partsThrough(xox::detail::BulkTranslator kernel, std::string_view li
   }
 }
 
+// Closing lines with two-byte line ends, each filling one character of the
+// room, and a label, as an output stream frames lines.
+constexpr std::string_view after = "\r\n\r\nAsk: \r\n";
+constexpr std::string_view before = "Said: ";
+constexpr std::size_t afterRoom = after.size() - 3;
+
+xox::detail::LineFrame lineFrame() {
+  xox::detail::LineFrame frame;
+  std::copy(after.begin(), after.end(), frame.texts.begin());
+  std::copy(before.begin(), before.end(), frame.texts.begin() + after.size());
+  frame.afterSize = after.size();
+  frame.afterRoom = afterRoom;
+  frame.beforeSize = before.size();
+  return frame;
+}
+
+// The framed translation of the first `taken` bytes of `text`.
+std::string framedModel(std::string_view text, std::size_t taken, bool inLine) {
+  std::string made;
+  for (std::size_t at = 0; at <= taken; ++at) {
+    const bool lineStart = at == 0 ? !inLine : text[at - 1] == '\n';
+    if (lineStart && at < text.size()) made += before;
+    if (at < taken) made += text[at] == '\n' ? after : xox::match(text[at]);
+  }
+  return made;
+}
+
+void checkLines(const xox::detail::Kernel& kernel, std::string_view bytes, std::size_t room,
+                bool inLine) {
+  // The text, ended by a line feed, and what the kernel may read past it,
+  // in an allocation of that size exactly.
+  std::string text(bytes);
+  if (text.empty() || text.back() != '\n') text += '\n';
+  const auto input = std::make_unique<char[]>(text.size() + xox::detail::linesOverread);
+  std::copy(text.begin(), text.end(), input.get());
+  const std::string_view view(input.get(), text.size());
+  // Room, as far as every line end can move the limit, and the run-on.
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const std::size_t extraPerLine = after.size() - afterRoom;
+  const auto output =
+      std::make_unique<char[]>(room + lines * extraPerLine + xox::detail::linesRunOn);
+  char* const out = output.get();
+  const xox::detail::LinesBulk bulk =
+      kernel.translateLines(view, out, out + room, lineFrame(), inLine);
+  if (bulk.taken > text.size()) fail(std::string(kernel.name) + " took more than the text");
+  const bool roomAfter = bulk.stop == xox::detail::LinesStop::roomAfter;
+  const std::size_t framed = bulk.taken - (roomAfter ? 1 : 0);
+  if (std::string(out, bulk.end) != framedModel(text, framed, inLine)) {
+    fail(std::string(kernel.name) + " made other than the framed translation");
+  }
+  if (bulk.stop == xox::detail::LinesStop::done && bulk.taken != text.size()) {
+    fail(std::string(kernel.name) + " done short of the text's end");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const xox::detail::Kernel& kernel : kernels.subspan(1)) {
     if (partsThrough(kernel.translate, view, room, offset) != expected) {
       fail(std::string(kernel.name) + " differs from the table walk");
+    }
+    if (kernel.translateLines != nullptr) {
+      checkLines(kernel, view, room, offset % 2 == 1);
     }
   }
   return 0;
