@@ -34,7 +34,7 @@ struct Avx2 {
 #if defined(__x86_64__)
   using Spreads = SpreadsByDeposit;
 #else
-  // Too few registers for a deposit to pay.
+  // 32-bit code has no deposit of 64 bits.
   using Spreads = vector::SpreadsByByte;
 #endif
 
