@@ -1,14 +1,17 @@
 // The translation of one line, in bytes of input per second, beside a copy of
-// as many bytes as the translation writes: the rate it cannot beat.
+// as many bytes as the translation writes: the rate it cannot beat. And the
+// translation of whole lines together, as the program makes a read's lines.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "translation/kernels.h"
 #include "translation/translation.h"
 
 namespace {
@@ -92,6 +95,73 @@ void maConsonants(benchmark::State& state) {
 void memcpyConsonants(benchmark::State& state) {
   copyTranslationSize(state, consonantLine(static_cast<std::size_t>(state.range(0))));
 }
+
+// A read's worth of prose lines, as line input hands them out together:
+// lines of 10 to 150 characters, each ended by a line feed, up to the last
+// line feed in `size` bytes, and bytes behind them for the kernel to read.
+std::string proseLines(std::size_t size) {
+  std::string lines;
+  std::uint32_t state = 2026;
+  while (lines.size() < size) {
+    state = state * 1664525u + 1013904223u;
+    lines += proseLine(10 + (state >> 16) % 141) + '\n';
+  }
+  lines.resize(lines.rfind('\n', size - 1) + 1);
+  return lines;
+}
+
+// The frame the dialogue puts around each line: its label ahead, and in
+// place of its line feed a line end, an empty line and the next prompt, with
+// line ends of 13 10 as on Linux.
+xox::detail::LineFrame dialogueFrame() {
+  constexpr std::string_view after = "\r\n\r\nWrite your string: \r\n";
+  constexpr std::string_view before = "Translated: ";
+  xox::detail::LineFrame frame;
+  std::copy(after.begin(), after.end(), frame.texts.begin());
+  std::copy(before.begin(), before.end(), frame.texts.begin() + after.size());
+  frame.afterSize = after.size();
+  frame.afterRoom = after.size() - 3;
+  frame.beforeSize = before.size();
+  return frame;
+}
+
+// Lines together, 512 bytes of them, through the fastest translation of
+// lines into a buffer of 512 characters that starts again each time it is
+// full, as the output stream's does once written; in bytes of input.
+void linesTogether(benchmark::State& state) {
+  const xox::detail::LinesTranslator translateLines = xox::detail::fastestLines;
+  if (translateLines == nullptr) {
+    state.SkipWithError("this processor has no translation of lines together");
+    return;
+  }
+  const std::string padded =
+      proseLines(512) + std::string(xox::detail::linesOverread, '\n');
+  const std::string_view lines(padded.data(), padded.size() - xox::detail::linesOverread);
+  const xox::detail::LineFrame frame = dialogueFrame();
+  std::array<char, 2 * 512 + 128> buffer{};
+  for ([[maybe_unused]] auto _ : state) {
+    std::string_view rest = lines;
+    char* out = buffer.data();
+    char* limit = out + 512;
+    bool inLine = false;
+    while (!rest.empty()) {
+      const xox::detail::LinesBulk bulk = translateLines(rest, out, limit, frame, inLine);
+      rest.remove_prefix(bulk.taken);
+      out = bulk.end;
+      limit = bulk.limit;
+      // A full buffer, or closing lines without room: start it again.
+      if (bulk.stop != xox::detail::LinesStop::done) {
+        out = buffer.data();
+        limit = out + 512;
+      }
+      inLine = bulk.stop == xox::detail::LinesStop::full;
+      benchmark::DoNotOptimize(buffer.data());
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(linesTogether);
 
 // A typed line, a long pasted one, and one whose translation outgrows the
 // processor's nearer caches.
