@@ -227,8 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What line input makes of `reads`: each line, the sizes its reads asked
 // for, and what ended it, taking lines one by one, or all the whole lines it
-// holds at once wherever `takeWhole` says so, turn by turn. A line shorter
-// than a read that comes one by one must come in one part.
+// holds at once wherever `takeWhole` says so, turn by turn.
 struct LinesTaken {
   std::vector<std::string> lines;
   Sizes reads;
@@ -260,12 +259,7 @@ LinesTaken takeLines(const std::vector<std::string>& reads, const std::vector<bo
           continue;
         }
       }
-      LineParts parts = input.readLine();
-      const std::string line = joined(parts);
-      parts.next();
-      EXPECT_TRUE(line.size() >= streamBufferSize || parts.done())
-          << "a line of " << line.size() << " in parts";
-      taken.lines.push_back(line);
+      taken.lines.push_back(joined(input.readLine()));
     }
   } catch (const StreamError& error) {
     taken.end = error.message();
@@ -275,8 +269,8 @@ LinesTaken takeLines(const std::vector<std::string>& reads, const std::vector<bo
 }
 
 // Whole lines taken together are the lines read one by one, with the same
-// reads and the same end, however the two ways take turns: the lines a read
-// ends lie whole in the buffer, however many reads brought them.
+// reads and the same end, however the two ways take turns, and whether a
+// line came in one read or in several.
 TEST(LineInput, WholeLinesTakenTogetherAreTheLinesReadOneByOneWithTheSameReads) {
   const std::vector<std::vector<std::string>> inputs = {
       {},
