@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -115,14 +114,7 @@ std::string proseLines(std::size_t size) {
 // line ends of 13 10 as on Linux.
 xox::detail::LineFrame dialogueFrame() {
   constexpr std::string_view after = "\r\n\r\nWrite your string: \r\n";
-  constexpr std::string_view before = "Translated: ";
-  xox::detail::LineFrame frame;
-  std::copy(after.begin(), after.end(), frame.texts.begin());
-  std::copy(before.begin(), before.end(), frame.texts.begin() + after.size());
-  frame.afterSize = after.size();
-  frame.afterRoom = after.size() - 3;
-  frame.beforeSize = before.size();
-  return frame;
+  return xox::detail::LineFrame::of(after, after.size() - 3, "Translated: ");
 }
 
 // Lines together, 512 bytes of them, through the fastest translation of

@@ -49,16 +49,6 @@ constexpr std::string_view after = "\r\n\r\nAsk: \r\n";
 constexpr std::string_view before = "Said: ";
 constexpr std::size_t afterRoom = after.size() - 3;
 
-xox::detail::LineFrame lineFrame() {
-  xox::detail::LineFrame frame;
-  std::copy(after.begin(), after.end(), frame.texts.begin());
-  std::copy(before.begin(), before.end(), frame.texts.begin() + after.size());
-  frame.afterSize = after.size();
-  frame.afterRoom = afterRoom;
-  frame.beforeSize = before.size();
-  return frame;
-}
-
 // The framed translation of the first `taken` bytes of `text`.
 std::string framedModel(std::string_view text, std::size_t taken, bool inLine) {
   std::string made;
@@ -86,7 +76,8 @@ void checkLines(const xox::detail::Kernel& kernel, std::string_view bytes, std::
       std::make_unique<char[]>(room + lines * extraPerLine + xox::detail::linesRunOn);
   char* const out = output.get();
   const xox::detail::LinesBulk bulk =
-      kernel.translateLines(view, out, out + room, lineFrame(), inLine);
+      kernel.translateLines(view, out, out + room,
+                            xox::detail::LineFrame::of(after, afterRoom, before), inLine);
   if (bulk.taken > text.size()) fail(std::string(kernel.name) + " took more than the text");
   const bool roomAfter = bulk.stop == xox::detail::LinesStop::roomAfter;
   const std::size_t framed = bulk.taken - (roomAfter ? 1 : 0);

@@ -177,7 +177,6 @@ FramedLines OutputStream::prepareFrame(std::string_view before,
                                        detail::LinesTranslator translate) const {
   FramedLines framed;
   framed.after_ = prepare(after);
-  detail::LineFrame& frame = framed.frame_;
   const PreparedLines& prepared = framed.after_;
   // Lines too long to prepare have more characters than a buffer holds.
   if (mode_ != BufferMode::block || prepared.characters_ > streamBufferSize ||
@@ -185,11 +184,8 @@ FramedLines OutputStream::prepareFrame(std::string_view before,
       prepared.size_ + before.size() > detail::LineFrame::betweenBytes) {
     return framed;
   }
-  std::copy_n(prepared.bytes_.begin(), prepared.size_, frame.texts.begin());
-  std::copy(before.begin(), before.end(), frame.texts.begin() + prepared.size_);
-  frame.afterSize = prepared.size_;
-  frame.afterRoom = prepared.characters_;
-  frame.beforeSize = before.size();
+  framed.frame_ = detail::LineFrame::of({prepared.bytes_.data(), prepared.size_},
+                                        prepared.characters_, before);
   framed.translate_ = translate;
   return framed;
 }

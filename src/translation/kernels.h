@@ -44,6 +44,18 @@ struct LineFrame {
   std::size_t afterSize = 0;
   std::size_t afterRoom = 0;
   std::size_t beforeSize = 0;  // at most beforeBytes, and betweenBytes with `after`
+
+  // The frame of `after`, which fills `afterRoom` of the room, and `before`,
+  // whose sizes must be within the bounds above.
+  static LineFrame of(std::string_view after, std::size_t afterRoom, std::string_view before) {
+    LineFrame frame;
+    after.copy(frame.texts.data(), after.size());
+    before.copy(frame.texts.data() + after.size(), before.size());
+    frame.afterSize = after.size();
+    frame.afterRoom = afterRoom;
+    frame.beforeSize = before.size();
+    return frame;
+  }
 };
 
 // Why a translation of lines stopped.

@@ -264,15 +264,8 @@ TEST(Kernels, AViewLongerThanAThirdOfTheAddressSpaceFillsTheRoomOnly) {
 // A frame as an output stream makes one: closing lines with two-byte line
 // ends, of which each fills one character of the room, and a label.
 detail::LineFrame testFrame() {
-  const std::string after = "\r\n\r\nAsk: \r\n";
-  const std::string before = "Said: ";
-  detail::LineFrame frame;
-  std::copy(after.begin(), after.end(), frame.texts.begin());
-  std::copy(before.begin(), before.end(), frame.texts.begin() + after.size());
-  frame.afterSize = after.size();
-  frame.afterRoom = after.size() - 3;
-  frame.beforeSize = before.size();
-  return frame;
+  constexpr std::string_view after = "\r\n\r\nAsk: \r\n";
+  return detail::LineFrame::of(after, after.size() - 3, "Said: ");
 }
 
 // What translating the first `taken` bytes of `text` together must make:
