@@ -23,4 +23,4 @@ valgrind --tool=callgrind --callgrind-out-file="$work/counts" "$xox" \
 total=$(callgrind_annotate "$work/counts" | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}')
 bytes=$(stat -c %s "$work/input")
 echo "instructions: $total for $bytes input bytes: $(python3 -c "print(f'{$total / $bytes:.2f}')") per byte"
-callgrind_annotate "$work/counts" | awk '/file:function/ {shown = 1; next} shown && NF && !/^-/' | head -n 12
+callgrind_annotate "$work/counts" | awk '/file:function/ {shown = 1; next} shown && NF && !/^-/' | head -n "${TOP:-12}"

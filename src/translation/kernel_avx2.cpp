@@ -1,7 +1,7 @@
-// The vector kernel for processors with AVX2, built with -mavx2, -mpopcnt
-// and -mbmi2 alone: thirty-two characters are sorted at once, and each eight
-// spread with one shuffle and one store, both halves of the vector holding
-// the eight and eight o's.
+// The vector kernel for processors with AVX2, built with -mavx2 and -mpopcnt
+// alone: thirty-two characters are sorted at once, and each eight spread
+// with one shuffle and one store, both halves of the vector holding the
+// eight and eight o's.
 
 #include "translation/vector_kernel.h"
 
@@ -9,34 +9,8 @@ namespace xox::detail {
 
 namespace {
 
-#if defined(__x86_64__)
-// Where each eight of a group finds its spread: all four offsets into the
-// table deposited at once, sixteen bits each, taken without a mask or a sum.
-class SpreadsByDeposit {
- public:
-  static_assert(sizeof(Spread) == 64);
-  explicit SpreadsByDeposit(std::uint32_t others)
-      : offsets_(_pdep_u64(others, 0x3fc03fc03fc03fc0)) {}
-  const Spread& next() {
-    const auto* table = reinterpret_cast<const char*>(spreads.byOthers.data());
-    const auto& spread = *reinterpret_cast<const Spread*>(table + (offsets_ & 0xffffu));
-    offsets_ >>= 16;
-    return spread;
-  }
-
- private:
-  std::uint64_t offsets_;
-};
-#endif
-
 struct Avx2 {
   static constexpr std::size_t group = 32;
-#if defined(__x86_64__)
-  using Spreads = SpreadsByDeposit;
-#else
-  // 32-bit code has no deposit of 64 bits.
-  using Spreads = vector::SpreadsByByte;
-#endif
 
   static unsigned othersAmong(const char* characters) {
     const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters));
@@ -57,6 +31,42 @@ struct Avx2 {
     const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters));
     return static_cast<unsigned>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_set1_epi8('\n'))));
+  }
+
+  // A whole group: each eight needs itself and eight o's in both halves of
+  // the vector it is shuffled from, and two unpackings make those of all
+  // four, a permutation then picking each eight's. The four eights' offsets
+  // into the table are worked out together, sixteen bits each, and taken
+  // one instruction each.
+  static std::size_t spreadGroup(const char* characters, std::uint32_t others, char* out) {
+    const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters));
+    const __m256i os = _mm256_set1_epi8('o');
+    const __m256i firstAndThird = _mm256_unpacklo_epi64(all, os);
+    const __m256i secondAndFourth = _mm256_unpackhi_epi64(all, os);
+    static_assert(sizeof(Spread) == 64);
+    const __m128i offsets =
+        _mm_slli_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(others))), 6);
+    const auto* orders = reinterpret_cast<const char*>(spreads.byOthers.data());
+    const auto* sizes = orders + offsetof(Spread, size);
+    // Hidden from the compiler as the same address, so that each lookup
+    // takes its offset inside its own addressing, not after an addition.
+    asm("" : "+r"(sizes));
+    const auto spreadAt = [&](__m256i withOs, int offset, char* to) {
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(to),
+          _mm256_shuffle_epi8(
+              withOs, _mm256_load_si256(reinterpret_cast<const __m256i*>(orders + offset))));
+      return *reinterpret_cast<const std::size_t*>(sizes + offset);
+    };
+    std::size_t made =
+        spreadAt(_mm256_permute4x64_epi64(firstAndThird, 0x44), _mm_extract_epi16(offsets, 0), out);
+    made += spreadAt(_mm256_permute4x64_epi64(secondAndFourth, 0x44), _mm_extract_epi16(offsets, 1),
+                     out + made);
+    made += spreadAt(_mm256_permute4x64_epi64(firstAndThird, 0xee), _mm_extract_epi16(offsets, 2),
+                     out + made);
+    made += spreadAt(_mm256_permute4x64_epi64(secondAndFourth, 0xee), _mm_extract_epi16(offsets, 3),
+                     out + made);
+    return made;
   }
 
   static std::size_t spread(__m128i eight, const Spread& spread, char* out) {

@@ -9,13 +9,16 @@ namespace {
 
 struct Ssse3 {
   static constexpr std::size_t group = 16;
-  using Spreads = vector::SpreadsByByte;
 
   static unsigned othersAmong(const char* characters) {
     return vector::othersAmongSixteenAt(characters);
   }
   static unsigned lineFeedsAmong(const char* characters) {
     return vector::lineFeedsAmongSixteenAt(characters);
+  }
+
+  static std::size_t spreadGroup(const char* characters, std::uint32_t others, char* out) {
+    return vector::spreadEights<Ssse3, group>(characters, others, out);
   }
 
   // The eight characters in the low half of `eight`, an o in each byte of

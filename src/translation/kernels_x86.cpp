@@ -30,10 +30,9 @@ Runnable findRunnable() {
   if (__builtin_cpu_supports("ssse3")) {
     runnable.kernels[runnable.count++] = {"SSSE3", translateWithSsse3, translateLinesWithSsse3};
   }
-  // Every processor with AVX2 counts bits and deposits them in one
-  // instruction too, but each is asked.
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-      __builtin_cpu_supports("bmi2")) {
+  // Every processor with AVX2 counts bits in one instruction too, but it is
+  // asked.
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
     runnable.kernels[runnable.count++] = {"AVX2", translateWithAvx2, translateLinesWithAvx2};
   }
   return runnable;

@@ -51,27 +51,25 @@ static inline __m128i loadEight(const char* at) {
   return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
 }
 
-// Where each eight of a group finds its spread, one after another: by its
-// byte of `others`, a byte at a time.
-class SpreadsByByte {
- public:
-  explicit SpreadsByByte(std::uint32_t others) : others_(others) {}
-  const Spread& next() {
-    const Spread& spread = spreads.byOthers[others_ & 0xffu];
-    others_ >>= 8;
-    return spread;
+// A group of `group` characters from `at`, whose others are `others`,
+// spread to `out` an eight at a time by Isa::spread; returns the size of
+// their translation.
+template <class Isa, std::size_t group>
+static std::size_t spreadEights(const char* at, std::uint32_t others, char* out) {
+  std::size_t made = 0;
+  for (std::size_t eight = 0; eight < group; eight += 8) {
+    made +=
+        Isa::spread(loadEight(at + eight), spreads.byOthers[others >> eight & 0xffu], out + made);
   }
-
- private:
-  std::uint32_t others_;
-};
+  return made;
+}
 
 // The kernel for one set of instructions, `Isa`, which finds the others
 // and the line feeds among Isa::group characters at once (Isa::othersAmong,
-// Isa::lineFeedsAmong) and spreads eight characters by their spread
-// (Isa::spread, which stores 32 bytes for at most 24 made), found for a
-// group's eights one after another (Isa::Spreads). Lines shorter than a group
-// go in groups of sixteen or eight.
+// Isa::lineFeedsAmong), spreads eight characters by their spread
+// (Isa::spread, which stores 32 bytes for at most 24 made) and a whole group
+// by its others (Isa::spreadGroup, as far as 32 bytes past its last eight's
+// start). Lines shorter than a group go in groups of sixteen or eight.
 template <class Isa>
 struct GroupKernel {
   // Which of sixteen or eight characters are not consonants, a bit each.
@@ -90,12 +88,11 @@ struct GroupKernel {
   // `out`; returns the size of their translation.
   template <std::size_t group>
   static std::size_t spreadGroup(const char* at, std::uint32_t others, char* out) {
-    typename Isa::Spreads spreads(others);
-    std::size_t made = 0;
-    for (std::size_t eight = 0; eight < group; eight += 8) {
-      made += Isa::spread(loadEight(at + eight), spreads.next(), out + made);
+    if constexpr (group == Isa::group) {
+      return Isa::spreadGroup(at, others, out);
+    } else {
+      return spreadEights<Isa, group>(at, others, out);
     }
-    return made;
   }
 
   // A line of at least a group, in whole groups. The fewer than a group
@@ -125,10 +122,10 @@ struct GroupKernel {
 
   // Lines together, a group at a time from each line's start, read past
   // the text's end if need be. The group that holds a line's line feed is
-  // spread only as far as the eight that holds it, and only its characters
-  // before the line feed are counted, so that what follows overwrites the
-  // rest. One loop of groups, with the line's end a branch in it, so that
-  // the constants stay in registers for the whole text.
+  // spread whole, but only its characters before the line feed are counted,
+  // so that what follows overwrites the rest. One loop of groups, with the
+  // line's end a branch in it, so that the constants stay in registers for
+  // the whole text.
   static LinesBulk translateLines(std::string_view text, char* out, char* limit,
                                   const LineFrame& frame, bool inLine) {
     constexpr std::size_t group = Isa::group;
@@ -144,17 +141,14 @@ struct GroupKernel {
     for (;;) {
       const std::uint32_t others = Isa::othersAmong(at);
       const std::uint32_t lineFeeds = Isa::lineFeedsAmong(at);
+      const std::size_t made = Isa::spreadGroup(at, others, out);
       if (lineFeeds == 0) {
-        out += spreadGroup<group>(at, others, out);
+        out += made;
         at += group;
         if (out >= limit) return stopped(LinesStop::full);
         continue;
       }
       const auto before = static_cast<unsigned>(std::countr_zero(lineFeeds));
-      typename Isa::Spreads spreads(others);
-      for (std::size_t eight = 0, made = 0; eight < before; eight += 8) {
-        made += Isa::spread(loadEight(at + eight), spreads.next(), out + made);
-      }
       // One byte for each character before the line feed, two more for each
       // consonant.
       out += before + 2 * static_cast<std::size_t>(
