@@ -118,8 +118,9 @@ xox::detail::LineFrame dialogueFrame() {
 }
 
 // Lines together, 512 bytes of them, through the fastest translation of
-// lines into a buffer of 512 characters that starts again each time it is
-// full, as the output stream's does once written; in bytes of input.
+// lines into a buffer of 512 characters that goes on past full buffers, as
+// the output stream's does, and starts again at the front each time it
+// stops or has gone on; in bytes of input.
 void linesTogether(benchmark::State& state) {
   const xox::detail::LinesTranslator translateLines = xox::detail::fastestLines;
   if (translateLines == nullptr) {
@@ -130,19 +131,22 @@ void linesTogether(benchmark::State& state) {
       proseLines(512) + std::string(xox::detail::linesOverread, '\n');
   const std::string_view lines(padded.data(), padded.size() - xox::detail::linesOverread);
   const xox::detail::LineFrame frame = dialogueFrame();
-  std::array<char, 2 * 512 + 128> buffer{};
+  constexpr std::size_t oneBuffer = 2 * 512 + 128;
+  std::array<char, oneBuffer + 8 * 1024> buffer{};
   for ([[maybe_unused]] auto _ : state) {
     std::string_view rest = lines;
     char* out = buffer.data();
     char* limit = out + 512;
     bool inLine = false;
     while (!rest.empty()) {
-      const xox::detail::LinesBulk bulk = translateLines(rest, out, limit, frame, inLine);
+      xox::detail::FullBuffers full;
+      full.size = 512;
+      full.lastStart = buffer.data() + buffer.size() - oneBuffer;
+      const xox::detail::LinesBulk bulk = translateLines(rest, out, limit, frame, inLine, full);
       rest.remove_prefix(bulk.taken);
       out = bulk.end;
       limit = bulk.limit;
-      // A full buffer, or closing lines without room: start it again.
-      if (bulk.stop != xox::detail::LinesStop::done) {
+      if (full.count != 0 || bulk.stop != xox::detail::LinesStop::done) {
         out = buffer.data();
         limit = out + 512;
       }

@@ -69,15 +69,19 @@ void checkLines(const xox::detail::Kernel& kernel, std::string_view bytes, std::
   const auto input = std::make_unique<char[]>(text.size() + xox::detail::linesOverread);
   std::copy(text.begin(), text.end(), input.get());
   const std::string_view view(input.get(), text.size());
-  // Room, as far as every line end can move the limit, and the run-on.
+  // Room, as far as two full buffers of the same room and every line end
+  // can move the limit, and the run-on.
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   const std::size_t extraPerLine = after.size() - afterRoom;
   const auto output =
-      std::make_unique<char[]>(room + lines * extraPerLine + xox::detail::linesRunOn);
+      std::make_unique<char[]>(3 * room + lines * extraPerLine + xox::detail::linesRunOn);
   char* const out = output.get();
+  xox::detail::FullBuffers full;
+  full.size = room;
+  full.lastStart = out + 2 * room;
   const xox::detail::LinesBulk bulk =
       kernel.translateLines(view, out, out + room,
-                            xox::detail::LineFrame::of(after, afterRoom, before), inLine);
+                            xox::detail::LineFrame::of(after, afterRoom, before), inLine, full);
   if (bulk.taken > text.size()) fail(std::string(kernel.name) + " took more than the text");
   const bool roomAfter = bulk.stop == xox::detail::LinesStop::roomAfter;
   const std::size_t framed = bulk.taken - (roomAfter ? 1 : 0);

@@ -153,6 +153,9 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
       lineEndSize_(descriptors.lineEnd().size()),
       limit_(buffer_.data() + capacity()) {
   std::copy_n(descriptors.lineEnd().data(), lineEndSize_, lineEnd_.begin());
+  fullBuffers_.size = streamBufferSize;
+  // A buffer begun there has room for all its line ends and what runs on.
+  fullBuffers_.lastStart = buffer_.data() + buffer_.size() - oneBufferBytes;
 }
 
 PreparedLines OutputStream::prepare(std::span<const std::string_view> lines) const {
@@ -193,10 +196,13 @@ FramedLines OutputStream::prepareFrame(std::string_view before,
 void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& frame) {
   bool inLine = false;
   while (!lines.empty()) {
-    const detail::LinesBulk bulk = frame.translate_(lines, end_, limit_, frame.frame_, inLine);
+    fullBuffers_.count = 0;
+    const detail::LinesBulk bulk =
+        frame.translate_(lines, end_, limit_, frame.frame_, inLine, fullBuffers_);
     lines.remove_prefix(bulk.taken);
     end_ = bulk.end;
     limit_ = bulk.limit;
+    if (fullBuffers_.count != 0) writeFullBuffers();
     switch (bulk.stop) {
       case detail::LinesStop::done:
         return;
@@ -210,6 +216,22 @@ void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& f
         break;
     }
   }
+}
+
+void OutputStream::writeFullBuffers() {
+  char* const made = end_;
+  char* const madeLimit = limit_;
+  for (std::size_t i = 0; i < fullBuffers_.count; ++i) {
+    // Should the write raise, what was made past this buffer never leaves,
+    // as it would not have been made yet.
+    end_ = limit_ = fullBuffers_.ends[i];
+    writeOutHeldOrRaise(operationName::textOutput);
+    start_ = fullBuffers_.ends[i];
+  }
+  // The rest stays where it is: the translation begins no buffer where it
+  // would not have room for it.
+  end_ = made;
+  limit_ = madeLimit;
 }
 
 void OutputStream::flush() noexcept { writeOutHeld(OnInterruption::carryOn); }

@@ -275,6 +275,9 @@ class OutputStream {
   // With the buffer full and `ranOn` bytes past it: writes it and goes on
   // with the rest of the text.
   void putAndWrite(TextSource& text, std::size_t ranOn, std::string_view operation);
+  // Writes the full buffers that a translation of lines went on past, each
+  // as it stood when it filled.
+  void writeFullBuffers();
   // With text held to the limit and `ranOn` bytes past it: writes the full
   // buffer, and holds what ran on.
   void writeFull(std::size_t ranOn, std::string_view operation);
@@ -317,11 +320,16 @@ class OutputStream {
   std::array<char, 2> lineEnd_{};
   std::size_t lineEndSize_;
   // Room for a buffer of line ends of two bytes each, and for a text that
-  // runs on past it.
-  std::array<char, 2 * streamBufferSize + TextSource::runOn> buffer_;
+  // runs on past it; and for the full buffers that lines translated together
+  // make before they are written.
+  static constexpr std::size_t oneBufferBytes = 2 * streamBufferSize + TextSource::runOn;
+  static constexpr std::size_t fullBuffersBytes = 8 * 1024;
+  std::array<char, oneBufferBytes + fullBuffersBytes> buffer_;
   char* start_ = buffer_.data();  // the first byte held, not yet written
   char* end_ = buffer_.data();    // where the next byte goes
   char* limit_;                   // where the held characters fill the buffer
+  // Where lines translated together went on past full buffers.
+  detail::FullBuffers fullBuffers_;
 };
 
 // The three standard streams, each made at its first use and kept until the

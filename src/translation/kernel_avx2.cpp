@@ -88,8 +88,8 @@ Bulk translateWithAvx2(std::string_view line, char* out, std::size_t room) {
 }
 
 LinesBulk translateLinesWithAvx2(std::string_view text, char* out, char* limit,
-                                 const LineFrame& frame, bool inLine) {
-  return vector::GroupKernel<Avx2>::translateLines(text, out, limit, frame, inLine);
+                                 const LineFrame& frame, bool inLine, FullBuffers& full) {
+  return vector::GroupKernel<Avx2>::translateLines(text, out, limit, frame, inLine, full);
 }
 
 }  // namespace xox::detail

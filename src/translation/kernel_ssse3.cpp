@@ -41,8 +41,8 @@ Bulk translateWithSsse3(std::string_view line, char* out, std::size_t room) {
 }
 
 LinesBulk translateLinesWithSsse3(std::string_view text, char* out, char* limit,
-                                  const LineFrame& frame, bool inLine) {
-  return vector::GroupKernel<Ssse3>::translateLines(text, out, limit, frame, inLine);
+                                  const LineFrame& frame, bool inLine, FullBuffers& full) {
+  return vector::GroupKernel<Ssse3>::translateLines(text, out, limit, frame, inLine, full);
 }
 
 }  // namespace xox::detail

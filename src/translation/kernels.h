@@ -61,7 +61,8 @@ struct LineFrame {
 // Why a translation of lines stopped.
 enum class LinesStop {
   done,       // every line is taken, with its line feed
-  full,       // what it made reached the limit inside a line, or at its line feed, not taken
+  full,       // what it made reached the limit inside a line, or at its line feed, not
+              // taken, and it may not go on
   roomAfter,  // behind a line's line feed, taken: `after` would leave no room after it
 };
 
@@ -74,16 +75,43 @@ struct LinesBulk {
   LinesStop stop = LinesStop::done;
 };
 
+// Where a translation of lines found the buffer full and went on into the
+// room after it, so that its stream writes the full buffers only once it is
+// back: each full buffer's end, in order. It goes on while it has recorded
+// fewer than `capacity` and the limit, where the next buffer would begin, is
+// not past `lastStart`; the next buffer's limit is then `size` further on.
+// Never goes on as it is made.
+struct FullBuffers {
+  static constexpr std::size_t capacity = 16;
+  std::array<char*, capacity> ends{};
+  std::size_t count = 0;
+  std::size_t size = 0;
+  const char* lastStart = nullptr;
+
+  // With what is made reaching `limit`: records each full buffer it fills,
+  // moving `limit` on past them; false once it may not go on, with `limit`
+  // left at the end of the buffer it fills then.
+  bool goOnPast(const char* made, char*& limit) {
+    do {
+      if (count == capacity || limit > lastStart) return false;
+      ends[count++] = limit;
+      limit += size;
+    } while (made >= limit);
+    return true;
+  }
+};
+
 // Translates `text`, whole lines each ended by a line feed, to `out`, each
 // line framed by `frame` in place of its line feed, for as long as what it
-// has made is short of `limit`; unless `inLine`, the text begins at a line's
+// has made is short of `limit`, or goes on past `limit` as `full` lets it;
+// unless `inLine`, the text begins at a line's
 // start, which takes `before`. `after` goes only where it leaves room after
 // it, as its line ends move the limit; a translation, and `before`, may make
 // more than the limit allows, and write as far as `linesRunOn` bytes past
 // it. Reads as far as `linesOverread` bytes past the text's end, whatever
 // they hold.
 using LinesTranslator = LinesBulk (*)(std::string_view text, char* out, char* limit,
-                                      const LineFrame& frame, bool inLine);
+                                      const LineFrame& frame, bool inLine, FullBuffers& full);
 
 inline constexpr std::size_t linesOverread = 32;
 // `before` begun short of the limit, then a group begun short of the limit

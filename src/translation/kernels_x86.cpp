@@ -12,9 +12,9 @@ namespace xox::detail {
 Bulk translateWithSsse3(std::string_view line, char* out, std::size_t room);
 Bulk translateWithAvx2(std::string_view line, char* out, std::size_t room);
 LinesBulk translateLinesWithSsse3(std::string_view text, char* out, char* limit,
-                                  const LineFrame& frame, bool inLine);
+                                  const LineFrame& frame, bool inLine, FullBuffers& full);
 LinesBulk translateLinesWithAvx2(std::string_view text, char* out, char* limit,
-                                 const LineFrame& frame, bool inLine);
+                                 const LineFrame& frame, bool inLine, FullBuffers& full);
 
 namespace {
 

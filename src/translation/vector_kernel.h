@@ -127,7 +127,7 @@ struct GroupKernel {
   // line's end a branch in it, so that the constants stay in registers for
   // the whole text.
   static LinesBulk translateLines(std::string_view text, char* out, char* limit,
-                                  const LineFrame& frame, bool inLine) {
+                                  const LineFrame& frame, bool inLine, FullBuffers& full) {
     constexpr std::size_t group = Isa::group;
     const char* at = text.data();
     const char* const end = at + text.size();
@@ -145,7 +145,7 @@ struct GroupKernel {
       if (lineFeeds == 0) {
         out += made;
         at += group;
-        if (out >= limit) return stopped(LinesStop::full);
+        if (out >= limit && !full.goOnPast(out, limit)) return stopped(LinesStop::full);
         continue;
       }
       const auto before = static_cast<unsigned>(std::countr_zero(lineFeeds));
@@ -154,7 +154,7 @@ struct GroupKernel {
       out += before + 2 * static_cast<std::size_t>(
                               std::popcount(~others & ((std::uint32_t{1} << before) - 1)));
       at += before;
-      if (out >= limit) return stopped(LinesStop::full);
+      if (out >= limit && !full.goOnPast(out, limit)) return stopped(LinesStop::full);
       ++at;  // the line feed
       if (frame.afterRoom >= static_cast<std::size_t>(limit - out)) {
         return stopped(LinesStop::roomAfter);

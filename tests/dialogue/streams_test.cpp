@@ -688,7 +688,7 @@ struct WriteTrouble {
 
 // Writes `lines` to a block stream over `fake` after `held` characters,
 // either framed together or cycle by cycle, and returns what stopped it, if
-// anything; the stream is flushed either way.
+// anything; then one more line, and the stream is flushed either way.
 std::string writeCycles(FakeDescriptors& fake, std::size_t held, std::string_view lines,
                         detail::LinesTranslator translate, bool together,
                         const WriteTrouble& trouble) {
@@ -726,6 +726,12 @@ std::string writeCycles(FakeDescriptors& fake, std::size_t held, std::string_vie
   } catch (const Interrupted&) {
     stoppedBy = "interrupted";
   }
+  // Output after a failure finds the buffer as the failure left it.
+  try {
+    output.writeLine({"more"});
+  } catch (const StreamError&) {
+  } catch (const Interrupted&) {
+  }
   output.flush();
   return stoppedBy;
 }
@@ -740,11 +746,14 @@ TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
   for (int value = 0; value < 256; ++value) {
     if (value != '\n') lines += static_cast<char>(value);
   }
-  lines += "\nlast\n";
+  // Empty lines, whose frames fill more buffers than are held before they
+  // are written.
+  lines += "\nlast\n" + std::string(600, '\n') + "end\n";
   const std::vector<WriteTrouble> troubles = {{"nothing", 0, 0},
                                               {"EPIPE at the first write", 1, EPIPE},
                                               {"ENOSPC at the second write", 2, ENOSPC},
-                                              {"an interruption in the first write", 1, 0}};
+                                              {"an interruption in the first write", 1, 0},
+                                              {"an interruption in the third write", 3, 0}};
   std::size_t kernels = 0;
   for (const detail::Kernel& kernel : detail::runnableKernels()) {
     if (kernel.translateLines == nullptr) continue;

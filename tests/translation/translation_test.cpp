@@ -287,7 +287,8 @@ std::string framedReference(std::string_view text, std::size_t taken,
 // Every limit from the first byte to past the whole text, with guard bytes
 // around the limit and its run-on: each kernel makes exactly the framed
 // translation of what it takes, moves the limit by the line ends it makes,
-// and stops for the reason it gives.
+// and stops for the reason it gives; and so when it may go on past full
+// buffers, each a room long: three, or more than it records at once.
 TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn) {
   constexpr char guard = '\xa5';
   constexpr std::size_t guardSize = 8;
@@ -306,44 +307,67 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
       const std::string_view view(padded.data(), text.size());
       for (const bool inLine : {false, true}) {
         const std::string whole = framedReference(text, text.size(), frame, inLine);
-        for (std::size_t room = 1; room <= whole.size() + 8; ++room) {
-          // Room for the limit to move by every line end of the text.
-          std::string buffer(
-              guardSize + room + text.size() * extraPerLine + detail::linesRunOn + guardSize,
-              guard);
-          char* const out = buffer.data() + guardSize;
-          const detail::LinesBulk bulk =
-              kernel.translateLines(view, out, out + room, frame, inLine);
-          const std::string where = std::string(kernel.name) + ", room " + std::to_string(room) +
-                                    ", text of " + std::to_string(text.size());
-          ASSERT_EQ(buffer.substr(0, guardSize), std::string(guardSize, guard)) << where;
-          const auto runOnEnd =
-              static_cast<std::size_t>(bulk.limit - buffer.data()) + detail::linesRunOn;
-          ASSERT_LE(runOnEnd, buffer.size() - guardSize) << where;
-          ASSERT_EQ(buffer.find_first_not_of(guard, runOnEnd), std::string::npos) << where;
-          ASSERT_LE(bulk.taken, text.size()) << where;
-          // Stopped for want of room for `after`, it has taken the line feed
-          // but made nothing for it.
-          const std::size_t framed =
-              bulk.taken - (bulk.stop == detail::LinesStop::roomAfter ? 1 : 0);
-          const std::string made(out, bulk.end);
-          ASSERT_EQ(made, framedReference(text, framed, frame, inLine)) << where;
-          const auto linesEnded = static_cast<std::size_t>(
-              std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(framed), '\n'));
-          ASSERT_EQ(bulk.limit, out + room + linesEnded * extraPerLine) << where;
-          switch (bulk.stop) {
-            case detail::LinesStop::done:
-              ASSERT_EQ(bulk.taken, text.size()) << where;
-              break;
-            case detail::LinesStop::full:
-              ASSERT_GE(bulk.end, bulk.limit) << where;
-              ASSERT_LT(bulk.taken, text.size()) << where << ": the last line feed is left";
-              break;
-            case detail::LinesStop::roomAfter:
-              ASSERT_EQ(text[bulk.taken - 1], '\n') << where;
-              ASSERT_LE(bulk.limit - bulk.end, static_cast<std::ptrdiff_t>(frame.afterRoom))
-                  << where;
-              break;
+        for (const std::size_t fullBuffers : {std::size_t{0}, std::size_t{3},
+                                               detail::FullBuffers::capacity + 2}) {
+          for (std::size_t room = 1; room <= whole.size() + 8; ++room) {
+            // Room for the limit to move by every full buffer and line end.
+            std::string buffer(guardSize + room * (1 + fullBuffers) +
+                                   text.size() * extraPerLine + detail::linesRunOn + guardSize,
+                               guard);
+            char* const out = buffer.data() + guardSize;
+            detail::FullBuffers full;
+            if (fullBuffers != 0) {
+              full.size = room;
+              full.lastStart = out + room * fullBuffers;
+            }
+            const detail::LinesBulk bulk =
+                kernel.translateLines(view, out, out + room, frame, inLine, full);
+            const std::string where = std::string(kernel.name) + ", room " +
+                                      std::to_string(room) + ", text of " +
+                                      std::to_string(text.size()) + ", full buffers " +
+                                      std::to_string(fullBuffers);
+            ASSERT_EQ(buffer.substr(0, guardSize), std::string(guardSize, guard)) << where;
+            const auto runOnEnd =
+                static_cast<std::size_t>(bulk.limit - buffer.data()) + detail::linesRunOn;
+            ASSERT_LE(runOnEnd, buffer.size() - guardSize) << where;
+            ASSERT_EQ(buffer.find_first_not_of(guard, runOnEnd), std::string::npos) << where;
+            ASSERT_LE(bulk.taken, text.size()) << where;
+            // Stopped for want of room for `after`, it has taken the line feed
+            // but made nothing for it.
+            const std::size_t framed =
+                bulk.taken - (bulk.stop == detail::LinesStop::roomAfter ? 1 : 0);
+            const std::string made(out, bulk.end);
+            ASSERT_EQ(made, framedReference(text, framed, frame, inLine)) << where;
+            const auto linesEnded = static_cast<std::size_t>(
+                std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(framed), '\n'));
+            ASSERT_EQ(bulk.limit, out + room * (1 + full.count) + linesEnded * extraPerLine)
+                << where;
+            ASSERT_LE(full.count, std::min(fullBuffers, detail::FullBuffers::capacity)) << where;
+            // Each full buffer ends where the limit stood, a room or more
+            // after the last, and before what was made after it.
+            const char* fullEnd = out;
+            for (std::size_t i = 0; i < full.count; ++i) {
+              ASSERT_GE(full.ends[i] - fullEnd, static_cast<std::ptrdiff_t>(room)) << where;
+              fullEnd = full.ends[i];
+            }
+            ASSERT_LE(fullEnd, bulk.end) << where;
+            switch (bulk.stop) {
+              case detail::LinesStop::done:
+                ASSERT_EQ(bulk.taken, text.size()) << where;
+                break;
+              case detail::LinesStop::full:
+                ASSERT_GE(bulk.end, bulk.limit) << where;
+                ASSERT_TRUE(bulk.limit > full.lastStart ||
+                            full.count == detail::FullBuffers::capacity)
+                    << where << ": it could have gone on";
+                ASSERT_LT(bulk.taken, text.size()) << where << ": the last line feed is left";
+                break;
+              case detail::LinesStop::roomAfter:
+                ASSERT_EQ(text[bulk.taken - 1], '\n') << where;
+                ASSERT_LE(bulk.limit - bulk.end, static_cast<std::ptrdiff_t>(frame.afterRoom))
+                    << where;
+                break;
+            }
           }
         }
       }
