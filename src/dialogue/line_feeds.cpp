@@ -9,4 +9,9 @@ void markLineFeedsBytewise(const char* bytes, std::size_t size, LineFeedMap& map
   }
 }
 
+std::size_t pastLastLineFeedBytewise(const char* bytes, std::size_t size) {
+  while (size > 0 && bytes[size - 1] != '\n') --size;
+  return size;
+}
+
 }  // namespace xox::detail

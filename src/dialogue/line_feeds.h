@@ -2,11 +2,13 @@
 
 // Where the line feeds are among the bytes one read brought, a bit for each
 // byte, so that line input finds each line's end in a word or two instead of
-// searching the bytes again for every line. The map is made by the fastest
-// way the processor has, chosen once when the program starts; the plain loop
-// is the reference every other way must agree with.
+// searching the bytes again for every line; and where the last of them is,
+// which is all that taking whole lines together needs. Both are found by the
+// fastest way the processor has, chosen once when the program starts; the
+// plain loops are the reference every other way must agree with.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,13 +28,19 @@ using LineFeedMap = std::array<std::uint64_t, lineFeedMapBytes / 64>;
 // byte beyond `size`.
 using LineFeedMarker = void (*)(const char* bytes, std::size_t size, LineFeedMap& map);
 
+// How many of the first `size` bytes of `bytes` lie up to and with the last
+// line feed among them; 0 if there is none. Reads no byte beyond `size`.
+using LastLineFeedFinder = std::size_t (*)(const char* bytes, std::size_t size);
+
 struct LineFeedMarking {
   std::string_view name;
   LineFeedMarker mark;
+  LastLineFeedFinder pastLast;
 };
 
-// The reference: a byte at a time.
+// The references: a byte at a time.
 void markLineFeedsBytewise(const char* bytes, std::size_t size, LineFeedMap& map);
+std::size_t pastLastLineFeedBytewise(const char* bytes, std::size_t size);
 
 // A way of marking built from `lineFeedsAmong`, which finds the line feeds
 // among 64 bytes, a bit each: whole words are taken where they are, the last
@@ -55,11 +63,36 @@ void markLineFeedsByWords(const char* bytes, std::size_t size, LineFeedMap& map)
   while (++word < map.size()) map[word] = 0;
 }
 
+// The same for the last line feed: the words from the last, where whole
+// words are taken where they are, and fewer than 64 bytes at the end from a
+// copy.
+template <std::uint64_t (*lineFeedsAmong)(const char* bytes)>
+std::size_t pastLastLineFeedByWords(const char* bytes, std::size_t size) {
+  const auto pastLastIn = [](std::size_t word, std::uint64_t found) {
+    return 64 * word + 64 - static_cast<std::size_t>(std::countl_zero(found));
+  };
+  std::size_t word = size / 64;
+  if (size % 64 != 0) {
+    std::array<char, 64> last{};
+    std::memcpy(last.data(), bytes + 64 * word, size % 64);
+    if (const std::uint64_t found = lineFeedsAmong(last.data()); found != 0) {
+      return pastLastIn(word, found);
+    }
+  }
+  while (word-- > 0) {
+    if (const std::uint64_t found = lineFeedsAmong(bytes + 64 * word); found != 0) {
+      return pastLastIn(word, found);
+    }
+  }
+  return 0;
+}
+
 // The ways this processor can run, the reference first and the fastest last.
 // Worked out once, before the program's entry.
 std::span<const LineFeedMarking> runnableLineFeedMarkings();
 
 // The fastest of them, which line input uses for every read.
 extern const LineFeedMarker markLineFeeds;
+extern const LastLineFeedFinder pastLastLineFeed;
 
 }  // namespace xox::detail

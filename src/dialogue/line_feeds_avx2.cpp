@@ -25,4 +25,8 @@ void markLineFeedsWithAvx2(const char* bytes, std::size_t size, LineFeedMap& map
   markLineFeedsByWords<lineFeedsAmong>(bytes, size, map);
 }
 
+std::size_t pastLastLineFeedWithAvx2(const char* bytes, std::size_t size) {
+  return pastLastLineFeedByWords<lineFeedsAmong>(bytes, size);
+}
+
 }  // namespace xox::detail

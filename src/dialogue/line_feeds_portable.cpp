@@ -6,11 +6,13 @@
 namespace xox::detail {
 
 namespace {
-constexpr LineFeedMarking bytewise{"bytewise", markLineFeedsBytewise};
+constexpr LineFeedMarking bytewise{"bytewise", markLineFeedsBytewise, pastLastLineFeedBytewise};
 }  // namespace
 
 std::span<const LineFeedMarking> runnableLineFeedMarkings() { return {&bytewise, 1}; }
 
 const LineFeedMarker markLineFeeds = markLineFeedsBytewise;
+
+const LastLineFeedFinder pastLastLineFeed = pastLastLineFeedBytewise;
 
 }  // namespace xox::detail

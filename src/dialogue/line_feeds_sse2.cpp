@@ -27,4 +27,8 @@ void markLineFeedsWithSse2(const char* bytes, std::size_t size, LineFeedMap& map
   markLineFeedsByWords<lineFeedsAmong>(bytes, size, map);
 }
 
+std::size_t pastLastLineFeedWithSse2(const char* bytes, std::size_t size) {
+  return pastLastLineFeedByWords<lineFeedsAmong>(bytes, size);
+}
+
 }  // namespace xox::detail

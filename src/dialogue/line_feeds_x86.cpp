@@ -11,6 +11,8 @@ namespace xox::detail {
 
 void markLineFeedsWithSse2(const char* bytes, std::size_t size, LineFeedMap& map);
 void markLineFeedsWithAvx2(const char* bytes, std::size_t size, LineFeedMap& map);
+std::size_t pastLastLineFeedWithSse2(const char* bytes, std::size_t size);
+std::size_t pastLastLineFeedWithAvx2(const char* bytes, std::size_t size);
 
 namespace {
 
@@ -22,12 +24,15 @@ struct Runnable {
 Runnable findRunnable() {
   __builtin_cpu_init();
   Runnable runnable;
-  runnable.markings[runnable.count++] = {"bytewise", markLineFeedsBytewise};
+  runnable.markings[runnable.count++] = {"bytewise", markLineFeedsBytewise,
+                                                  pastLastLineFeedBytewise};
   if (__builtin_cpu_supports("sse2")) {
-    runnable.markings[runnable.count++] = {"SSE2", markLineFeedsWithSse2};
+    runnable.markings[runnable.count++] = {"SSE2", markLineFeedsWithSse2,
+                                                    pastLastLineFeedWithSse2};
   }
   if (__builtin_cpu_supports("avx2")) {
-    runnable.markings[runnable.count++] = {"AVX2", markLineFeedsWithAvx2};
+    runnable.markings[runnable.count++] = {"AVX2", markLineFeedsWithAvx2,
+                                                    pastLastLineFeedWithAvx2};
   }
   return runnable;
 }
@@ -41,5 +46,7 @@ std::span<const LineFeedMarking> runnableLineFeedMarkings() {
 }
 
 const LineFeedMarker markLineFeeds = runnable.markings[runnable.count - 1].mark;
+
+const LastLineFeedFinder pastLastLineFeed = runnable.markings[runnable.count - 1].pastLast;
 
 }  // namespace xox::detail

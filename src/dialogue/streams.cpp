@@ -95,8 +95,10 @@ std::string_view InputStream::takeWholeLines() {
   }
   const std::string_view lines(buffer_.data() + readPosition_, wholeLinesEnd_ - readPosition_);
   readPosition_ = wholeLinesEnd_;
+  // None of the rest is a line feed.
   untaken_ = 0;
   lineFeedWord_ = lineFeeds_.size() - 1;
+  lineFeedsMarked_ = true;
   if (descriptors_.interruptionRequested()) raiseInterrupted();
   return lines;
 }
@@ -107,6 +109,14 @@ bool InputStream::moveRestToFront() {
   std::memmove(buffer_.data(), buffer_.data() + readPosition_, rest);
   readPosition_ = 0;
   writePosition_ = rest;
+  return true;
+}
+
+bool InputStream::markLineFeeds() {
+  if (lineFeedsMarked_) return false;
+  detail::markLineFeeds(buffer_.data() + lineFeedsFrom_, writePosition_ - lineFeedsFrom_,
+                        lineFeeds_);
+  lineFeedsMarked_ = true;
   return true;
 }
 
@@ -127,18 +137,12 @@ bool InputStream::refill() {
       if (result.error == EINTR) continue;  // a signal that asked for nothing
       raiseEnding([&] { return readError(result.error); });
     }
-    detail::markLineFeeds(into, result.count, lineFeeds_);
     lineFeedsFrom_ = writePosition_;
-    lineFeedWord_ = 0;
-    untaken_ = lineFeeds_[0];
-    wholeLinesEnd_ = 0;
-    for (std::size_t word = lineFeeds_.size(); word-- > 0;) {
-      if (lineFeeds_[word] != 0) {
-        wholeLinesEnd_ = writePosition_ + word * 64 + 64 -
-                         static_cast<std::size_t>(std::countl_zero(lineFeeds_[word]));
-        break;
-      }
-    }
+    lineFeedsMarked_ = false;
+    untaken_ = 0;
+    lineFeedWord_ = lineFeeds_.size() - 1;
+    const std::size_t pastLast = detail::pastLastLineFeed(into, result.count);
+    wholeLinesEnd_ = pastLast == 0 ? 0 : writePosition_ + pastLast;
     writePosition_ += result.count;
     return result.count > 0;
   }

@@ -126,8 +126,8 @@ class InputStream {
   std::string_view takeWholeLines();
 
  private:
-  // One read of up to a buffer's worth, after the bytes held, with its line
-  // feeds marked; false at end of input.
+  // One read of up to a buffer's worth, after the bytes held, with its last
+  // line feed found; false at end of input.
   bool refill();
   // The rest of readLine, for a line that the buffer does not hold whole:
   // gathered over as many reads as it takes.
@@ -145,7 +145,12 @@ class InputStream {
     std::size_t word = lineFeedWord_;
     if (untaken == 0) {
       do {
-        if (word + 1 == lineFeeds_.size()) return false;
+        if (word + 1 == lineFeeds_.size()) {
+          if (!markLineFeeds()) return false;
+          word = 0;
+          untaken = lineFeeds_[0];
+          continue;
+        }
         untaken = lineFeeds_[++word];
       } while (untaken == 0);
       lineFeedWord_ = word;
@@ -154,6 +159,10 @@ class InputStream {
     at = lineFeedsFrom_ + word * 64 + static_cast<unsigned>(std::countr_zero(untaken));
     return true;
   }
+  // Marks the line feeds the last read brought, the first time a line is
+  // looked for among them, as whole lines taken together need only the
+  // last; false if they are marked already.
+  bool markLineFeeds();
   // The line, unless an interruption came while it was read.
   LineParts handedOut(LineParts line) {
     if (descriptors_.interruptionRequested()) raiseInterrupted();
@@ -171,12 +180,13 @@ class InputStream {
   std::size_t readPosition_ = 0;
   std::size_t writePosition_ = 0;
   // The line feeds among the bytes the last read brought, which begin at
-  // lineFeedsFrom_. The search goes on in word lineFeedWord_, whose line
-  // feeds not yet taken are untaken_.
+  // lineFeedsFrom_, once marked. The search goes on in word lineFeedWord_,
+  // whose line feeds not yet taken are untaken_.
   detail::LineFeedMap lineFeeds_{};
   std::size_t lineFeedsFrom_ = 0;
-  std::size_t lineFeedWord_ = 0;
+  std::size_t lineFeedWord_ = lineFeeds_.size() - 1;
   std::uint64_t untaken_ = 0;
+  bool lineFeedsMarked_ = true;
   // Just past the last line feed the last read brought; 0 if it brought none.
   std::size_t wholeLinesEnd_ = 0;
   // A read that found the end of input for takeWholeLines, whose end is
