@@ -19,9 +19,9 @@ struct Avx2 {
         _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byLowBits.data())));
     const __m256i byHighBits = _mm256_broadcastsi128_si256(
         _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byHighBits.data())));
-    const __m256i low = _mm256_and_si256(all, lowBits);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(all, 4), lowBits);
-    const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(byLowBits, low),
+    // By the characters themselves, as in vector::othersAmong.
+    const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(byLowBits, all),
                                              _mm256_shuffle_epi8(byHighBits, high));
     return static_cast<unsigned>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "translation/consonant_classes.h"
@@ -27,10 +28,11 @@ static inline unsigned othersAmong(__m128i characters) {
       _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byLowBits.data()));
   const __m128i byHighBits =
       _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byHighBits.data()));
-  const __m128i low = _mm_and_si128(characters, lowBits);
   const __m128i high = _mm_and_si128(_mm_srli_epi16(characters, 4), lowBits);
+  // Looked up by the characters themselves: a shuffle takes only the low
+  // four bits of each, and makes a zero, no consonant, for one of 128 up.
   const __m128i classes =
-      _mm_and_si128(_mm_shuffle_epi8(byLowBits, low), _mm_shuffle_epi8(byHighBits, high));
+      _mm_and_si128(_mm_shuffle_epi8(byLowBits, characters), _mm_shuffle_epi8(byHighBits, high));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(classes, _mm_setzero_si128())));
 }
 
@@ -63,6 +65,45 @@ static std::size_t spreadEights(const char* at, std::uint32_t others, char* out)
   }
   return made;
 }
+
+// The bytes between two lines, LineFrame::betweenBytes of them, held in
+// registers for a whole text: a store through the output could, for all
+// the compiler knows, change the frame, which would then be loaded again for
+// every line.
+class BetweenLines {
+ public:
+  explicit BetweenLines(const char* bytes) {
+    for (std::size_t part = 0; part < std::size(parts_); ++part) {
+      parts_[part] = Vector::loadu(bytes + part * sizeof(Vector::type));
+    }
+  }
+  void storeTo(char* out) const {
+    for (std::size_t part = 0; part < std::size(parts_); ++part) {
+      Vector::storeu(out + part * sizeof(Vector::type), parts_[part]);
+    }
+  }
+
+ private:
+  struct Vector {
+#if defined(__AVX2__)
+    using type = __m256i;
+    static type loadu(const char* at) {
+      return _mm256_loadu_si256(reinterpret_cast<const type*>(at));
+    }
+    static void storeu(char* at, type bytes) {
+      _mm256_storeu_si256(reinterpret_cast<type*>(at), bytes);
+    }
+#else
+    using type = __m128i;
+    static type loadu(const char* at) { return _mm_loadu_si128(reinterpret_cast<const type*>(at)); }
+    static void storeu(char* at, type bytes) {
+      _mm_storeu_si128(reinterpret_cast<type*>(at), bytes);
+    }
+#endif
+  };
+  // A plain array: std::array would drop the vector type's alignment.
+  Vector::type parts_[LineFrame::betweenBytes / sizeof(Vector::type)];
+};
 
 // The kernel for one set of instructions, `Isa`, which finds the others
 // and the line feeds among Isa::group characters at once (Isa::othersAmong,
@@ -134,8 +175,14 @@ struct GroupKernel {
     const auto stopped = [&](LinesStop why) {
       return LinesBulk{static_cast<std::size_t>(at - text.data()), out, limit, why};
     };
+    const BetweenLines between(frame.texts.data());
+    const std::size_t afterRoom = frame.afterRoom;
+    const std::size_t afterSize = frame.afterSize;
+    const std::size_t betweenSize = afterSize + frame.beforeSize;
+    // The bytes that each `after` takes beyond its room.
+    const std::size_t afterExtra = afterSize - afterRoom;
     if (!inLine) {
-      std::memcpy(out, frame.texts.data() + frame.afterSize, LineFrame::beforeBytes);
+      std::memcpy(out, frame.texts.data() + afterSize, LineFrame::beforeBytes);
       out += frame.beforeSize;
     }
     for (;;) {
@@ -156,17 +203,17 @@ struct GroupKernel {
       at += before;
       if (out >= limit && !full.goOnPast(out, limit)) return stopped(LinesStop::full);
       ++at;  // the line feed
-      if (frame.afterRoom >= static_cast<std::size_t>(limit - out)) {
+      if (afterRoom >= static_cast<std::size_t>(limit - out)) {
         return stopped(LinesStop::roomAfter);
       }
       // `after`, and `before` for the next line, which may run on.
-      std::memcpy(out, frame.texts.data(), LineFrame::betweenBytes);
-      limit += frame.afterSize - frame.afterRoom;
+      between.storeTo(out);
+      limit += afterExtra;
       if (at == end) {
-        out += frame.afterSize;
+        out += afterSize;
         return stopped(LinesStop::done);
       }
-      out += frame.afterSize + frame.beforeSize;
+      out += betweenSize;
     }
   }
 
