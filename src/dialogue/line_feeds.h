@@ -63,28 +63,18 @@ void markLineFeedsByWords(const char* bytes, std::size_t size, LineFeedMap& map)
   while (++word < map.size()) map[word] = 0;
 }
 
-// The same for the last line feed: the words from the last, where whole
-// words are taken where they are, and fewer than 64 bytes at the end from a
-// copy.
-template <std::uint64_t (*lineFeedsAmong)(const char* bytes)>
-std::size_t pastLastLineFeedByWords(const char* bytes, std::size_t size) {
-  const auto pastLastIn = [](std::size_t word, std::uint64_t found) {
-    return 64 * word + 64 - static_cast<std::size_t>(std::countl_zero(found));
-  };
-  std::size_t word = size / 64;
-  if (size % 64 != 0) {
-    std::array<char, 64> last{};
-    std::memcpy(last.data(), bytes + 64 * word, size % 64);
-    if (const std::uint64_t found = lineFeedsAmong(last.data()); found != 0) {
-      return pastLastIn(word, found);
+// The same for the last line feed, from `lineFeedsAmongStep`, which finds
+// the line feeds among `step` bytes (at most 32), a bit each: whole steps
+// from the last, and any fewer bytes at the front a byte at a time. A read's
+// last line feed is seldom more than a line from its end.
+template <std::size_t step, std::uint32_t (*lineFeedsAmongStep)(const char* bytes)>
+std::size_t pastLastLineFeedBySteps(const char* bytes, std::size_t size) {
+  for (; size >= step; size -= step) {
+    if (const std::uint32_t found = lineFeedsAmongStep(bytes + size - step); found != 0) {
+      return size - (static_cast<std::size_t>(std::countl_zero(found)) - (32 - step));
     }
   }
-  while (word-- > 0) {
-    if (const std::uint64_t found = lineFeedsAmong(bytes + 64 * word); found != 0) {
-      return pastLastIn(word, found);
-    }
-  }
-  return 0;
+  return pastLastLineFeedBytewise(bytes, size);
 }
 
 // The ways this processor can run, the reference first and the fastest last.

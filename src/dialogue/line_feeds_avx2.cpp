@@ -26,7 +26,7 @@ void markLineFeedsWithAvx2(const char* bytes, std::size_t size, LineFeedMap& map
 }
 
 std::size_t pastLastLineFeedWithAvx2(const char* bytes, std::size_t size) {
-  return pastLastLineFeedByWords<lineFeedsAmong>(bytes, size);
+  return pastLastLineFeedBySteps<32, lineFeedsAmongThirtyTwo>(bytes, size);
 }
 
 }  // namespace xox::detail

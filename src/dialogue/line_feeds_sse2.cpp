@@ -9,14 +9,16 @@ namespace xox::detail {
 
 namespace {
 
+std::uint32_t lineFeedsAmongSixteen(const char* bytes) {
+  const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  return static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8('\n'))));
+}
+
 std::uint64_t lineFeedsAmong(const char* bytes) {
-  const __m128i lineFeed = _mm_set1_epi8('\n');
   std::uint64_t found = 0;
   for (std::size_t step = 0; step < 4; ++step) {
-    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * step));
-    const auto bits =
-        static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, lineFeed)));
-    found |= std::uint64_t{bits} << (16 * step);
+    found |= std::uint64_t{lineFeedsAmongSixteen(bytes + 16 * step)} << (16 * step);
   }
   return found;
 }
@@ -28,7 +30,7 @@ void markLineFeedsWithSse2(const char* bytes, std::size_t size, LineFeedMap& map
 }
 
 std::size_t pastLastLineFeedWithSse2(const char* bytes, std::size_t size) {
-  return pastLastLineFeedByWords<lineFeedsAmong>(bytes, size);
+  return pastLastLineFeedBySteps<16, lineFeedsAmongSixteen>(bytes, size);
 }
 
 }  // namespace xox::detail

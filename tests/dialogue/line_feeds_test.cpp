@@ -48,6 +48,27 @@ TEST(LineFeedMap, TheReferenceSetsTheBitOfEachLineFeedAndNoOther) {
   }
 }
 
+// The last line feed's end, or 0 without one, from a few bytes and from a
+// read's worth.
+TEST(LineFeedMap, TheReferenceFindsTheEndOfTheLastLineFeed) {
+  struct Case {
+    std::string bytes;
+    std::size_t pastLast;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"\n", 1},
+      {"a\nb\nc", 4},
+      {"ab\n\n", 4},
+      {"\n" + std::string(lineFeedMapBytes - 1, 'x'), 1},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(pastLastLineFeedBytewise(test.bytes.data(), test.bytes.size()), test.pastLast)
+        << ::testing::PrintToString(test.bytes);
+  }
+}
+
 // Every way the processor has instructions for is runnable, and so tested
 // below, and the fastest is the one line input uses.
 TEST(LineFeedMap, EveryWayTheProcessorRunsIsOfferedAndTheFastestIsInUse) {
@@ -67,8 +88,9 @@ TEST(LineFeedMap, EveryWayTheProcessorRunsIsOfferedAndTheFastestIsInUse) {
   EXPECT_EQ(names, expected);
 }
 
-// Each way against the reference, at every size a read can bring and every
-// start modulo the widest step (32 bytes): bytes of every value with line
+// Each way against the reference, the map and the last line feed's end, at
+// every size a read can bring and every start modulo the widest step (32
+// bytes): bytes of every value with line
 // feeds among them, no line feed at all, and nothing but line feeds. Line
 // feeds follow the bytes, where a way that looked beyond its size would find
 // them.
@@ -91,8 +113,11 @@ TEST(LineFeedMap, EveryWayMarksWhatTheReferenceMarks) {
         for (std::size_t at = 0; at < size; ++at) storage[start + at] = pattern.byteAt(at);
         const char* const bytes = storage.data() + start;
         const LineFeedMap expected = markedBy(markLineFeedsBytewise, bytes, size);
+        const std::size_t pastLast = pastLastLineFeedBytewise(bytes, size);
         for (const LineFeedMarking& marking : markings.subspan(1)) {
           ASSERT_EQ(markedBy(marking.mark, bytes, size), expected)
+              << marking.name << ", " << pattern.name << ", start " << start << ", size " << size;
+          ASSERT_EQ(marking.pastLast(bytes, size), pastLast)
               << marking.name << ", " << pattern.name << ", start " << start << ", size " << size;
         }
       }
@@ -116,8 +141,12 @@ TEST(LineFeedMap, EveryWayMarksALineFeedAtEveryPosition) {
                                       bytes.begin() + static_cast<std::ptrdiff_t>(size));
         EXPECT_EQ(markedBy(marking.mark, exact.data(), size), alone)
             << marking.name << ", line feed at " << lineFeed << ", size " << size;
+        EXPECT_EQ(marking.pastLast(exact.data(), size), lineFeed + 1)
+            << marking.name << ", line feed at " << lineFeed << ", size " << size;
       }
       EXPECT_EQ(markedBy(marking.mark, bytes.data(), lineFeed), LineFeedMap{})
+          << marking.name << ", line feed just beyond the size " << lineFeed;
+      EXPECT_EQ(marking.pastLast(bytes.data(), lineFeed), 0u)
           << marking.name << ", line feed just beyond the size " << lineFeed;
     }
   }
