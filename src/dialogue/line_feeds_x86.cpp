@@ -25,14 +25,12 @@ Runnable findRunnable() {
   __builtin_cpu_init();
   Runnable runnable;
   runnable.markings[runnable.count++] = {"bytewise", markLineFeedsBytewise,
-                                                  pastLastLineFeedBytewise};
+                                         pastLastLineFeedBytewise};
   if (__builtin_cpu_supports("sse2")) {
-    runnable.markings[runnable.count++] = {"SSE2", markLineFeedsWithSse2,
-                                                    pastLastLineFeedWithSse2};
+    runnable.markings[runnable.count++] = {"SSE2", markLineFeedsWithSse2, pastLastLineFeedWithSse2};
   }
   if (__builtin_cpu_supports("avx2")) {
-    runnable.markings[runnable.count++] = {"AVX2", markLineFeedsWithAvx2,
-                                                    pastLastLineFeedWithAvx2};
+    runnable.markings[runnable.count++] = {"AVX2", markLineFeedsWithAvx2, pastLastLineFeedWithAvx2};
   }
   return runnable;
 }
