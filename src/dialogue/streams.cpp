@@ -223,19 +223,21 @@ void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& f
 }
 
 void OutputStream::writeFullBuffers() {
-  char* const made = end_;
-  char* const madeLimit = limit_;
   for (std::size_t i = 0; i < fullBuffers_.count; ++i) {
-    // Should the write raise, what was made past this buffer never leaves,
-    // as it would not have been made yet.
-    end_ = limit_ = fullBuffers_.ends[i];
-    writeOutHeldOrRaise(operationName::textOutput);
-    start_ = fullBuffers_.ends[i];
+    char* const fullEnd = fullBuffers_.ends[i];
+    std::string_view held(start_, static_cast<std::size_t>(fullEnd - start_));
+    const int error = writeAll(descriptors_, descriptor_, held, OnInterruption::stop);
+    if (error != 0 || descriptors_.interruptionRequested()) {
+      // What was made past this buffer never leaves, as it would not have
+      // been made yet.
+      start_ = fullEnd - held.size();
+      end_ = limit_ = fullEnd;
+      raiseWriteFailure(error, operationName::textOutput);
+    }
+    // The rest stays where it is: the translation begins no buffer where it
+    // would not have room for all it may hold.
+    start_ = fullEnd;
   }
-  // The rest stays where it is: the translation begins no buffer where it
-  // would not have room for it.
-  end_ = made;
-  limit_ = madeLimit;
 }
 
 void OutputStream::flush() noexcept { writeOutHeld(OnInterruption::carryOn); }
@@ -302,10 +304,14 @@ int OutputStream::writeOutHeld(OnInterruption onInterruption) noexcept {
 
 void OutputStream::writeOutHeldOrRaise(std::string_view operation) {
   const int error = writeOutHeld(OnInterruption::stop);
+  if (error != 0 || descriptors_.interruptionRequested()) raiseWriteFailure(error, operation);
+}
+
+void OutputStream::raiseWriteFailure(int error, std::string_view operation) {
   // Checked first: a reader that quit at the same Ctrl-C, or a write the
   // interruption cut short, is part of the interruption, not a failure.
   raiseIfInterrupted();
-  if (error != 0) raiseEnding([&] { return writeError(error, operation, name_); });
+  raiseEnding([&] { return writeError(error, operation, name_); });
 }
 
 void OutputStream::raiseIfInterrupted() {

@@ -321,6 +321,9 @@ class OutputStream {
   // interruption is requested (a failure that follows one is part of it),
   // else StreamError naming `operation`.
   void writeOutHeldOrRaise(std::string_view operation);
+  // After a write that failed with the runtime's error number `error`, or
+  // that an interruption stopped or followed: raises accordingly.
+  [[noreturn]] void raiseWriteFailure(int error, std::string_view operation);
   void raiseIfInterrupted();
 
   platform::Descriptors& descriptors_;
