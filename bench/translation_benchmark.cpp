@@ -113,8 +113,8 @@ std::string proseLines(std::size_t size) {
 // place of its line feed a line end, an empty line and the next prompt, with
 // line ends of 13 10 as on Linux.
 xox::detail::LineFrame dialogueFrame() {
-  constexpr std::string_view after = "\r\n\r\nWrite your string: \r\n";
-  return xox::detail::LineFrame::of(after, after.size() - 3, "Translated: ");
+  static constexpr std::array<std::string_view, 3> after = {"", "", "Write your string: "};
+  return xox::detail::LineFrame::of(after, "\r\n", "Translated: ");
 }
 
 // Lines together, 512 bytes of them, through the fastest translation of

@@ -10,6 +10,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -45,6 +46,7 @@ std::string partsThrough(xox::detail::BulkTranslator kernel, std::string_view li
 
 // Closing lines with two-byte line ends, each filling one character of the
 // room, and a label, as an output stream frames lines.
+constexpr std::array<std::string_view, 3> afterLines = {"", "", "Ask: "};
 constexpr std::string_view after = "\r\n\r\nAsk: \r\n";
 constexpr std::string_view before = "Said: ";
 constexpr std::size_t afterRoom = after.size() - 3;
@@ -69,19 +71,20 @@ void checkLines(const xox::detail::Kernel& kernel, std::string_view bytes, std::
   const auto input = std::make_unique<char[]>(text.size() + xox::detail::linesOverread);
   std::copy(text.begin(), text.end(), input.get());
   const std::string_view view(input.get(), text.size());
-  // Room, as far as two full buffers of the same room and every line end
-  // can move the limit, and the run-on.
+  // Room, as far as two more full buffers and every line end can move the
+  // limit, and the run-on.
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   const std::size_t extraPerLine = after.size() - afterRoom;
-  const auto output =
-      std::make_unique<char[]>(3 * room + lines * extraPerLine + xox::detail::linesRunOn);
+  constexpr std::size_t fullSize = xox::detail::FullBuffers::leastSize;
+  const auto output = std::make_unique<char[]>(room + 2 * fullSize + lines * extraPerLine +
+                                               xox::detail::linesRunOn);
   char* const out = output.get();
   xox::detail::FullBuffers full;
-  full.size = room;
-  full.lastStart = out + 2 * room;
+  full.size = fullSize;
+  full.lastStart = out + room + fullSize;
   const xox::detail::LinesBulk bulk =
       kernel.translateLines(view, out, out + room,
-                            xox::detail::LineFrame::of(after, afterRoom, before), inLine, full);
+                            xox::detail::LineFrame::of(afterLines, "\r\n", before), inLine, full);
   if (bulk.taken > text.size()) fail(std::string(kernel.name) + " took more than the text");
   const bool roomAfter = bulk.stop == xox::detail::LinesStop::roomAfter;
   const std::size_t framed = bulk.taken - (roomAfter ? 1 : 0);

@@ -191,8 +191,7 @@ FramedLines OutputStream::prepareFrame(std::string_view before,
       prepared.size_ + before.size() > detail::LineFrame::betweenBytes) {
     return framed;
   }
-  framed.frame_ = detail::LineFrame::of({prepared.bytes_.data(), prepared.size_},
-                                        prepared.characters_, before);
+  framed.frame_ = detail::LineFrame::of(after, {lineEnd_.data(), lineEndSize_}, before);
   framed.translate_ = translate;
   return framed;
 }
@@ -201,6 +200,7 @@ void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& f
   bool inLine = false;
   while (!lines.empty()) {
     fullBuffers_.count = 0;
+    fullBuffers_.filledByLineEnds = 0;
     const detail::LinesBulk bulk =
         frame.translate_(lines, end_, limit_, frame.frame_, inLine, fullBuffers_);
     lines.remove_prefix(bulk.taken);
@@ -232,7 +232,9 @@ void OutputStream::writeFullBuffers() {
       // been made yet.
       start_ = fullEnd - held.size();
       end_ = limit_ = fullEnd;
-      raiseWriteFailure(error, operationName::textOutput);
+      raiseWriteFailure(error, (fullBuffers_.filledByLineEnds >> i & 1) != 0
+                                   ? operationName::characterOutput
+                                   : operationName::textOutput);
     }
     // The rest stays where it is: the translation begins no buffer where it
     // would not have room for all it may hold.

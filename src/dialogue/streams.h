@@ -65,6 +65,8 @@ class PreparedLines {
   std::size_t characters_ = 0;
 };
 static_assert(PreparedLines::maxBytes <= TextSource::runOn, "a move of them fits the spare tail");
+static_assert(streamBufferSize >= detail::FullBuffers::leastSize,
+              "lines translated together go on past a full buffer");
 static_assert(detail::linesRunOn <= TextSource::runOn,
               "what lines run on with fits the spare tail");
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -44,15 +45,29 @@ struct LineFrame {
   std::size_t afterSize = 0;
   std::size_t afterRoom = 0;
   std::size_t beforeSize = 0;  // at most beforeBytes, and betweenBytes with `after`
+  // The bytes of `after` that its first characters take, by their count: a
+  // line end counts as one.
+  std::array<std::uint8_t, betweenBytes + 1> afterBytes{};
+  // Bit i for `after`'s i-th character (from 1) that is a line end: at most
+  // betweenBytes - 1 of them, as `after` needs a line end.
+  std::uint64_t afterLineEnds = 0;
 
-  // The frame of `after`, which fills `afterRoom` of the room, and `before`,
-  // whose sizes must be within the bounds above.
-  static LineFrame of(std::string_view after, std::size_t afterRoom, std::string_view before) {
+  // The frame of `afterLines`, each ended by `lineEnd`, and `before`, whose
+  // sizes must be within the bounds above.
+  static LineFrame of(std::span<const std::string_view> afterLines, std::string_view lineEnd,
+                      std::string_view before) {
     LineFrame frame;
-    after.copy(frame.texts.data(), after.size());
-    before.copy(frame.texts.data() + after.size(), before.size());
-    frame.afterSize = after.size();
-    frame.afterRoom = afterRoom;
+    for (std::string_view line : afterLines) {
+      for (const char character : line) {
+        frame.texts[frame.afterSize++] = character;
+        frame.afterBytes[++frame.afterRoom] = static_cast<std::uint8_t>(frame.afterSize);
+      }
+      lineEnd.copy(frame.texts.data() + frame.afterSize, lineEnd.size());
+      frame.afterSize += lineEnd.size();
+      frame.afterBytes[++frame.afterRoom] = static_cast<std::uint8_t>(frame.afterSize);
+      frame.afterLineEnds |= std::uint64_t{1} << frame.afterRoom;
+    }
+    before.copy(frame.texts.data() + frame.afterSize, before.size());
     frame.beforeSize = before.size();
     return frame;
   }
@@ -63,7 +78,8 @@ enum class LinesStop {
   done,       // every line is taken, with its line feed
   full,       // what it made reached the limit inside a line, or at its line feed, not
               // taken, and it may not go on
-  roomAfter,  // behind a line's line feed, taken: `after` would leave no room after it
+  roomAfter,  // behind a line's line feed, taken: `after` would fill the buffer, and it
+              // may not go on
 };
 
 // What a translation of lines did: bytes taken from the text, where what it
@@ -75,28 +91,44 @@ struct LinesBulk {
   LinesStop stop = LinesStop::done;
 };
 
+inline constexpr std::size_t linesOverread = 32;
+// `before` begun short of the limit, then a group begun short of the limit
+// with `before`'s bytes ahead of it.
+inline constexpr std::size_t linesRunOn = LineFrame::beforeBytes + runOn;
+
 // Where a translation of lines found the buffer full and went on into the
 // room after it, so that its stream writes the full buffers only once it is
-// back: each full buffer's end, in order. It goes on while it has recorded
-// fewer than `capacity` and the limit, where the next buffer would begin, is
-// not past `lastStart`; the next buffer's limit is then `size` further on.
-// Never goes on as it is made.
+// back: each full buffer's end, in order, inside a line's translation or
+// `after`, where a whole character ends. It goes on while it has recorded
+// fewer than `capacity` and the next buffer would not begin past
+// `lastStart`; the next buffer's limit is then `size` further on, which must
+// be at least leastSize, more than a group and a frame make, so that no
+// buffer fills before the translation looks again. Never goes on as it is
+// made.
 struct FullBuffers {
   static constexpr std::size_t capacity = 16;
+  static_assert(capacity <= 32, "a bit of filledByLineEnds for each");
+  static constexpr std::size_t leastSize = LineFrame::betweenBytes + linesRunOn;
   std::array<char*, capacity> ends{};
+  // Bit i for a full buffer that a line end filled, not a text.
+  std::uint32_t filledByLineEnds = 0;
   std::size_t count = 0;
   std::size_t size = 0;
   const char* lastStart = nullptr;
 
-  // With what is made reaching `limit`: records each full buffer it fills,
-  // moving `limit` on past them; false once it may not go on, with `limit`
-  // left at the end of the buffer it fills then.
-  bool goOnPast(const char* made, char*& limit) {
-    do {
-      if (count == capacity || limit > lastStart) return false;
-      ends[count++] = limit;
-      limit += size;
-    } while (made >= limit);
+  // Records a full buffer that ends at `fullEnd`, filled by a line end or
+  // not; false, recording nothing, if it may not go on.
+  bool goOnAt(char* fullEnd, bool byLineEnd) {
+    if (count == capacity || fullEnd > lastStart) return false;
+    filledByLineEnds |= std::uint32_t{byLineEnd} << count;
+    ends[count++] = fullEnd;
+    return true;
+  }
+  // The same for a buffer that a text filled to `limit`, which moves on to
+  // the next one's end.
+  bool goOnPast(char*& limit) {
+    if (!goOnAt(limit, false)) return false;
+    limit += size;
     return true;
   }
 };
@@ -112,11 +144,6 @@ struct FullBuffers {
 // they hold.
 using LinesTranslator = LinesBulk (*)(std::string_view text, char* out, char* limit,
                                       const LineFrame& frame, bool inLine, FullBuffers& full);
-
-inline constexpr std::size_t linesOverread = 32;
-// `before` begun short of the limit, then a group begun short of the limit
-// with `before`'s bytes ahead of it.
-inline constexpr std::size_t linesRunOn = LineFrame::beforeBytes + runOn;
 
 struct Kernel {
   std::string_view name;

@@ -192,7 +192,7 @@ struct GroupKernel {
       if (lineFeeds == 0) {
         out += made;
         at += group;
-        if (out >= limit && !full.goOnPast(out, limit)) return stopped(LinesStop::full);
+        if (out >= limit && !full.goOnPast(limit)) return stopped(LinesStop::full);
         continue;
       }
       const auto before = static_cast<unsigned>(std::countr_zero(lineFeeds));
@@ -201,10 +201,16 @@ struct GroupKernel {
       out += before + 2 * static_cast<std::size_t>(
                               std::popcount(~others & ((std::uint32_t{1} << before) - 1)));
       at += before;
-      if (out >= limit && !full.goOnPast(out, limit)) return stopped(LinesStop::full);
+      if (out >= limit && !full.goOnPast(limit)) return stopped(LinesStop::full);
       ++at;  // the line feed
       if (afterRoom >= static_cast<std::size_t>(limit - out)) {
-        return stopped(LinesStop::roomAfter);
+        // The buffer fills inside `after`, where as many of its characters
+        // as the room holds end.
+        const auto room = static_cast<std::size_t>(limit - out);
+        if (!full.goOnAt(out + frame.afterBytes[room], (frame.afterLineEnds >> room & 1) != 0)) {
+          return stopped(LinesStop::roomAfter);
+        }
+        limit += full.size;
       }
       // `after`, and `before` for the next line, which may run on.
       between.storeTo(out);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -264,8 +265,8 @@ TEST(Kernels, AViewLongerThanAThirdOfTheAddressSpaceFillsTheRoomOnly) {
 // A frame as an output stream makes one: closing lines with two-byte line
 // ends, of which each fills one character of the room, and a label.
 detail::LineFrame testFrame() {
-  constexpr std::string_view after = "\r\n\r\nAsk: \r\n";
-  return detail::LineFrame::of(after, after.size() - 3, "Said: ");
+  static constexpr std::array<std::string_view, 3> after = {"", "", "Ask: "};
+  return detail::LineFrame::of(after, "\r\n", "Said: ");
 }
 
 // What translating the first `taken` bytes of `text` together must make:
@@ -284,16 +285,28 @@ std::string framedReference(std::string_view text, std::size_t taken,
   return made;
 }
 
+// The characters that `bytes` hold, each 13 10 of a line end counting as one.
+std::size_t charactersIn(std::string_view bytes) {
+  std::size_t lineEnds = 0;
+  for (std::size_t at = bytes.find("\r\n"); at != std::string_view::npos;
+       at = bytes.find("\r\n", at + 2)) {
+    ++lineEnds;
+  }
+  return bytes.size() - lineEnds;
+}
+
 // Every limit from the first byte to past the whole text, with guard bytes
 // around the limit and its run-on: each kernel makes exactly the framed
 // translation of what it takes, moves the limit by the line ends it makes,
-// and stops for the reason it gives; and so when it may go on past full
-// buffers, each a room long: three, or more than it records at once.
+// and stops for the reason it gives; and so when it may go on past three
+// full buffers, or more than it records at once, which end where a whole
+// character does, in a line or in its closing lines.
 TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn) {
   constexpr char guard = '\xa5';
   constexpr std::size_t guardSize = 8;
   const detail::LineFrame frame = testFrame();
   const std::size_t extraPerLine = frame.afterSize - frame.afterRoom;
+  constexpr std::size_t fullSize = detail::FullBuffers::leastSize;
   std::vector<std::string> texts;
   for (const std::string& line : kernelLines()) texts.push_back(line + "\n");
   texts.emplace_back("\n\n\nbob\n" + std::string(40, 'k') + "\n\n" + std::string(31, 'e') + "\n");
@@ -311,14 +324,14 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
                                                detail::FullBuffers::capacity + 2}) {
           for (std::size_t room = 1; room <= whole.size() + 8; ++room) {
             // Room for the limit to move by every full buffer and line end.
-            std::string buffer(guardSize + room * (1 + fullBuffers) +
+            std::string buffer(guardSize + room + fullBuffers * fullSize +
                                    text.size() * extraPerLine + detail::linesRunOn + guardSize,
                                guard);
             char* const out = buffer.data() + guardSize;
             detail::FullBuffers full;
             if (fullBuffers != 0) {
-              full.size = room;
-              full.lastStart = out + room * fullBuffers;
+              full.size = fullSize;
+              full.lastStart = out + room + (fullBuffers - 1) * fullSize;
             }
             const detail::LinesBulk bulk =
                 kernel.translateLines(view, out, out + room, frame, inLine, full);
@@ -340,17 +353,20 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
             ASSERT_EQ(made, framedReference(text, framed, frame, inLine)) << where;
             const auto linesEnded = static_cast<std::size_t>(
                 std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(framed), '\n'));
-            ASSERT_EQ(bulk.limit, out + room * (1 + full.count) + linesEnded * extraPerLine)
+            ASSERT_EQ(bulk.limit,
+                      out + room + full.count * fullSize + linesEnded * extraPerLine)
                 << where;
             ASSERT_LE(full.count, std::min(fullBuffers, detail::FullBuffers::capacity)) << where;
-            // Each full buffer ends where the limit stood, a room or more
-            // after the last, and before what was made after it.
-            const char* fullEnd = out;
+            // Each full buffer holds as many characters as its room, a line
+            // end counting as one, and ends before what was made after it.
+            const char* fullStart = out;
             for (std::size_t i = 0; i < full.count; ++i) {
-              ASSERT_GE(full.ends[i] - fullEnd, static_cast<std::ptrdiff_t>(room)) << where;
-              fullEnd = full.ends[i];
+              const std::string_view held(fullStart,
+                                          static_cast<std::size_t>(full.ends[i] - fullStart));
+              ASSERT_EQ(charactersIn(held), i == 0 ? room : fullSize) << where << ", buffer " << i;
+              fullStart = full.ends[i];
             }
-            ASSERT_LE(fullEnd, bulk.end) << where;
+            ASSERT_LE(fullStart, bulk.end) << where;
             switch (bulk.stop) {
               case detail::LinesStop::done:
                 ASSERT_EQ(bulk.taken, text.size()) << where;
@@ -374,6 +390,32 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
     }
   }
   RecordProperty("line kernels", static_cast<int>(kernelsRun));
+}
+
+// Short lines that fill more buffers than are recorded at once: the kernel
+// stops at the first one it may not go on past, having made exactly what it
+// took.
+TEST(LineKernels, GoOnPastNoMoreFullBuffersThanTheyRecord) {
+  const detail::LineFrame frame = testFrame();
+  std::string text;
+  for (int line = 0; line < 300; ++line) text += "bob\n";
+  const std::string padded = text + std::string(detail::linesOverread, '\n');
+  const std::string_view view(padded.data(), text.size());
+  constexpr std::size_t room = 100;
+  for (const detail::Kernel& kernel : detail::runnableKernels()) {
+    if (kernel.translateLines == nullptr) continue;
+    std::string buffer(framedReference(text, text.size(), frame, false).size() + 256, '\0');
+    char* const out = buffer.data();
+    detail::FullBuffers full;
+    full.size = detail::FullBuffers::leastSize;
+    full.lastStart = out + buffer.size();
+    const detail::LinesBulk bulk = kernel.translateLines(view, out, out + room, frame, false, full);
+    EXPECT_EQ(full.count, detail::FullBuffers::capacity) << kernel.name;
+    EXPECT_NE(bulk.stop, detail::LinesStop::done) << kernel.name;
+    const std::size_t framed = bulk.taken - (bulk.stop == detail::LinesStop::roomAfter ? 1 : 0);
+    EXPECT_EQ(std::string(out, bulk.end), framedReference(text, framed, frame, false))
+        << kernel.name;
+  }
 }
 
 }  // namespace
