@@ -132,7 +132,7 @@ void linesTogether(benchmark::State& state) {
   const std::string_view lines(padded.data(), padded.size() - xox::detail::linesOverread);
   const xox::detail::LineFrame frame = dialogueFrame();
   constexpr std::size_t oneBuffer = 2 * 512 + 128;
-  std::array<char, oneBuffer + 8 * 1024> buffer{};
+  std::array<char, oneBuffer + std::size_t{8} * 1024> buffer{};
   for ([[maybe_unused]] auto _ : state) {
     std::string_view rest = lines;
     char* out = buffer.data();

@@ -338,7 +338,7 @@ class OutputStream {
   // runs on past it; and for the full buffers that lines translated together
   // make before they are written.
   static constexpr std::size_t oneBufferBytes = 2 * streamBufferSize + TextSource::runOn;
-  static constexpr std::size_t fullBuffersBytes = 8 * 1024;
+  static constexpr std::size_t fullBuffersBytes = std::size_t{8} * 1024;
   std::array<char, oneBufferBytes + fullBuffersBytes> buffer_;
   char* start_ = buffer_.data();  // the first byte held, not yet written
   char* end_ = buffer_.data();    // where the next byte goes
