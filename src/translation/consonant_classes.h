@@ -47,6 +47,28 @@ constexpr bool classesMatchTheList() {
 // Holds because the small letters' consonants are the capitals' own.
 static_assert(classesMatchTheList());
 
+// The same tables for lines translated together, which mark the line feed
+// too, with the top bit in both: the one byte whose classes have it, so
+// that the classes' top bits are the line feeds. The line feed sorts as a
+// consonant there, which only the bytes past a line's end ever see.
+inline constexpr ConsonantClasses lineClasses = [] {
+  ConsonantClasses classes;
+  classes.byLowBits['\n' & 15] |= 0x80;
+  classes.byHighBits['\n' >> 4] |= 0x80;
+  return classes;
+}();
+
+constexpr bool lineClassesMarkTheLineFeedAlone() {
+  for (unsigned value = 0; value < 256; ++value) {
+    const bool marked = (lineClasses.byLowBits[value & 15] & lineClasses.byHighBits[value >> 4] &
+                         0x80) != 0;
+    const bool consonant = value != '\n' && lineClasses.classifiesAsConsonant(value);
+    if (marked != (value == '\n') || consonant != doubled(value)) return false;
+  }
+  return true;
+}
+static_assert(lineClassesMarkTheLineFeedAlone());
+
 // For each set of eight characters, the byte order that spreads them into
 // their pieces: index i takes the i-th character, index 8 an o. Indexed by
 // the characters that are not consonants (bit i for the i-th), as a vector

@@ -12,25 +12,29 @@ namespace {
 struct Avx2 {
   static constexpr std::size_t group = 32;
 
-  static unsigned othersAmong(const char* characters) {
+  // The classes of thirty-two characters, as vector::classesOf finds them.
+  static __m256i classesOf(const char* characters, const ConsonantClasses& tables) {
     const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters));
     const __m256i lowBits = _mm256_set1_epi8(0x0f);
     const __m256i byLowBits = _mm256_broadcastsi128_si256(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byLowBits.data())));
+        _mm_load_si128(reinterpret_cast<const __m128i*>(tables.byLowBits.data())));
     const __m256i byHighBits = _mm256_broadcastsi128_si256(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byHighBits.data())));
+        _mm_load_si128(reinterpret_cast<const __m128i*>(tables.byHighBits.data())));
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(all, 4), lowBits);
-    // By the characters themselves, as in vector::othersAmong.
-    const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(byLowBits, all),
-                                             _mm256_shuffle_epi8(byHighBits, high));
-    return static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
+    return _mm256_and_si256(_mm256_shuffle_epi8(byLowBits, all),
+                            _mm256_shuffle_epi8(byHighBits, high));
   }
 
-  static unsigned lineFeedsAmong(const char* characters) {
-    const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters));
-    return static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_set1_epi8('\n'))));
+  static unsigned othersAmong(const char* characters) {
+    return static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(classesOf(characters, consonantClasses), _mm256_setzero_si256())));
+  }
+
+  static vector::OthersAndLineFeeds othersAndLineFeedsAmong(const char* characters) {
+    const __m256i classes = classesOf(characters, lineClasses);
+    return {static_cast<std::uint32_t>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256()))),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(classes))};
   }
 
   // A whole group: each eight needs itself and eight o's in both halves of

@@ -13,8 +13,8 @@ struct Ssse3 {
   static unsigned othersAmong(const char* characters) {
     return vector::othersAmongSixteenAt(characters);
   }
-  static unsigned lineFeedsAmong(const char* characters) {
-    return vector::lineFeedsAmongSixteenAt(characters);
+  static vector::OthersAndLineFeeds othersAndLineFeedsAmong(const char* characters) {
+    return vector::othersAndLineFeedsAmongSixteenAt(characters);
   }
 
   static std::size_t spreadGroup(const char* characters, std::uint32_t others, char* out) {

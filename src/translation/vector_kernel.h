@@ -21,18 +21,23 @@
 
 namespace xox::detail::vector {
 
-// Which of sixteen characters are not consonants, a bit each.
-static inline unsigned othersAmong(__m128i characters) {
+// The classes of sixteen characters by `tables`: a byte of them each, no
+// bit set for a character that is no consonant.
+static inline __m128i classesOf(__m128i characters, const ConsonantClasses& tables) {
   const __m128i lowBits = _mm_set1_epi8(0x0f);
   const __m128i byLowBits =
-      _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byLowBits.data()));
+      _mm_load_si128(reinterpret_cast<const __m128i*>(tables.byLowBits.data()));
   const __m128i byHighBits =
-      _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byHighBits.data()));
+      _mm_load_si128(reinterpret_cast<const __m128i*>(tables.byHighBits.data()));
   const __m128i high = _mm_and_si128(_mm_srli_epi16(characters, 4), lowBits);
   // Looked up by the characters themselves: a shuffle takes only the low
   // four bits of each, and makes a zero, no consonant, for one of 128 up.
-  const __m128i classes =
-      _mm_and_si128(_mm_shuffle_epi8(byLowBits, characters), _mm_shuffle_epi8(byHighBits, high));
+  return _mm_and_si128(_mm_shuffle_epi8(byLowBits, characters), _mm_shuffle_epi8(byHighBits, high));
+}
+
+// Which of sixteen characters are not consonants, a bit each.
+static inline unsigned othersAmong(__m128i characters) {
+  const __m128i classes = classesOf(characters, consonantClasses);
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(classes, _mm_setzero_si128())));
 }
 
@@ -41,10 +46,20 @@ static inline unsigned othersAmongSixteenAt(const char* at) {
   return othersAmong(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
 }
 
-// Which of the sixteen characters from `at` are line feeds, a bit each.
-static inline unsigned lineFeedsAmongSixteenAt(const char* at) {
-  const __m128i characters = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(characters, _mm_set1_epi8('\n'))));
+// Which characters of a group are not consonants, and which are line feeds,
+// a bit each; a line feed counts as a consonant.
+struct OthersAndLineFeeds {
+  std::uint32_t others;
+  std::uint32_t lineFeeds;
+};
+
+// Both, for the sixteen characters from `at`, with one lookup.
+static inline OthersAndLineFeeds othersAndLineFeedsAmongSixteenAt(const char* at) {
+  const __m128i classes =
+      classesOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), lineClasses);
+  return {
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(classes, _mm_setzero_si128()))),
+      static_cast<std::uint32_t>(_mm_movemask_epi8(classes))};
 }
 
 // Eight characters into the low half of a vector, zeros above them, which
@@ -107,7 +122,7 @@ class BetweenLines {
 
 // The kernel for one set of instructions, `Isa`, which finds the others
 // and the line feeds among Isa::group characters at once (Isa::othersAmong,
-// Isa::lineFeedsAmong), spreads eight characters by their spread
+// Isa::othersAndLineFeedsAmong), spreads eight characters by their spread
 // (Isa::spread, which stores 32 bytes for at most 24 made) and a whole group
 // by its others (Isa::spreadGroup, as far as 32 bytes past its last eight's
 // start). Lines shorter than a group go in groups of sixteen or eight.
@@ -186,8 +201,7 @@ struct GroupKernel {
       out += frame.beforeSize;
     }
     for (;;) {
-      const std::uint32_t others = Isa::othersAmong(at);
-      const std::uint32_t lineFeeds = Isa::lineFeedsAmong(at);
+      const auto [others, lineFeeds] = Isa::othersAndLineFeedsAmong(at);
       const std::size_t made = Isa::spreadGroup(at, others, out);
       if (lineFeeds == 0) {
         out += made;
