@@ -48,8 +48,7 @@ struct LineFrame {
   // The bytes of `after` that its first characters take, by their count: a
   // line end counts as one.
   std::array<std::uint8_t, betweenBytes + 1> afterBytes{};
-  // Bit i for `after`'s i-th character (from 1) that is a line end: at most
-  // betweenBytes - 1 of them, as `after` needs a line end.
+  // Bit i - 1 for `after`'s i-th character (from 1) that is a line end.
   std::uint64_t afterLineEnds = 0;
 
   // The frame of `afterLines`, each ended by `lineEnd`, and `before`, whose
@@ -65,7 +64,7 @@ struct LineFrame {
       lineEnd.copy(frame.texts.data() + frame.afterSize, lineEnd.size());
       frame.afterSize += lineEnd.size();
       frame.afterBytes[++frame.afterRoom] = static_cast<std::uint8_t>(frame.afterSize);
-      frame.afterLineEnds |= std::uint64_t{1} << frame.afterRoom;
+      frame.afterLineEnds |= std::uint64_t{1} << (frame.afterRoom - 1);
     }
     before.copy(frame.texts.data() + frame.afterSize, before.size());
     frame.beforeSize = before.size();

@@ -221,7 +221,8 @@ struct GroupKernel {
         // The buffer fills inside `after`, where as many of its characters
         // as the room holds end.
         const auto room = static_cast<std::size_t>(limit - out);
-        if (!full.goOnAt(out + frame.afterBytes[room], (frame.afterLineEnds >> room & 1) != 0)) {
+        if (!full.goOnAt(out + frame.afterBytes[room],
+                         (frame.afterLineEnds >> (room - 1) & 1) != 0)) {
           return stopped(LinesStop::roomAfter);
         }
         limit += full.size;

@@ -269,6 +269,40 @@ detail::LineFrame testFrame() {
   return detail::LineFrame::of(after, "\r\n", "Said: ");
 }
 
+// A frame knows the bytes that its closing lines' first characters take, a
+// line end counting as one, and which of them are line ends: with line ends
+// of either size, and for closing lines that take every byte the frame has.
+TEST(LineFrames, MapEachCharacterOfTheClosingLinesToItsBytes) {
+  struct FrameCase {
+    std::vector<std::string_view> lines;
+    std::string_view lineEnd;
+    std::vector<std::size_t> bytes;  // from one character on
+    std::uint64_t lineEnds;
+  };
+  const std::string whole(detail::LineFrame::betweenBytes - 1, 'w');
+  std::vector<std::size_t> wholeBytes;
+  for (std::size_t byte = 1; byte <= detail::LineFrame::betweenBytes; ++byte) {
+    wholeBytes.push_back(byte);
+  }
+  const FrameCase cases[] = {
+      {{"ab", ""}, "\r\n", {1, 2, 4, 6}, 0b1100},
+      {{"ab", ""}, "\n", {1, 2, 3, 4}, 0b1100},
+      {{"", "", "Ask: "}, "\r\n", {2, 4, 5, 6, 7, 8, 9, 11}, 0b10000011},
+      {{whole}, "\n", wholeBytes, std::uint64_t{1} << 63},
+  };
+  for (const FrameCase& test : cases) {
+    const detail::LineFrame frame = detail::LineFrame::of(test.lines, test.lineEnd, "");
+    const std::string where = ::testing::PrintToString(test.lines);
+    ASSERT_EQ(frame.afterRoom, test.bytes.size()) << where;
+    ASSERT_EQ(frame.afterSize, test.bytes.back()) << where;
+    for (std::size_t characters = 1; characters <= frame.afterRoom; ++characters) {
+      EXPECT_EQ(frame.afterBytes[characters], test.bytes[characters - 1])
+          << where << ", " << characters << " characters";
+    }
+    EXPECT_EQ(frame.afterLineEnds, test.lineEnds) << where;
+  }
+}
+
 // What translating the first `taken` bytes of `text` together must make:
 // `before` at each line's start that the text holds, each character's
 // pieces, and `after` for each line feed.
