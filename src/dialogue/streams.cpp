@@ -199,8 +199,7 @@ FramedLines OutputStream::prepareFrame(std::string_view before,
 void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& frame) {
   bool inLine = false;
   while (!lines.empty()) {
-    fullBuffers_.count = 0;
-    fullBuffers_.filledByLineEnds = 0;
+    fullBuffers_.clear();
     const detail::LinesBulk bulk =
         frame.translate_(lines, end_, limit_, frame.frame_, inLine, fullBuffers_);
     lines.remove_prefix(bulk.taken);

@@ -115,6 +115,11 @@ struct FullBuffers {
   std::size_t size = 0;
   const char* lastStart = nullptr;
 
+  // Forgets the full buffers recorded, before a translation goes on again.
+  void clear() {
+    count = 0;
+    filledByLineEnds = 0;
+  }
   // Records a full buffer that ends at `fullEnd`, filled by a line end or
   // not; false, recording nothing, if it may not go on.
   bool goOnAt(char* fullEnd, bool byLineEnd) {
@@ -135,12 +140,12 @@ struct FullBuffers {
 // Translates `text`, whole lines each ended by a line feed, to `out`, each
 // line framed by `frame` in place of its line feed, for as long as what it
 // has made is short of `limit`, or goes on past `limit` as `full` lets it;
-// unless `inLine`, the text begins at a line's
-// start, which takes `before`. `after` goes only where it leaves room after
-// it, as its line ends move the limit; a translation, and `before`, may make
-// more than the limit allows, and write as far as `linesRunOn` bytes past
-// it. Reads as far as `linesOverread` bytes past the text's end, whatever
-// they hold.
+// unless `inLine`, the text begins at a line's start, which takes `before`.
+// `after`, whose line ends move the limit, goes where it leaves room after
+// it, or where `full` lets a buffer end inside it; a translation, and
+// `before`, may make more than the limit allows, and write as far as
+// `linesRunOn` bytes past it. Reads as far as `linesOverread` bytes past the
+// text's end, whatever they hold.
 using LinesTranslator = LinesBulk (*)(std::string_view text, char* out, char* limit,
                                       const LineFrame& frame, bool inLine, FullBuffers& full);
 
