@@ -47,8 +47,8 @@ xox::Line consonantLine(std::size_t length) {
 // As the program takes it: a buffer of 512 bytes at a time, through the
 // fastest kernel the processor runs, or through `kernel`.
 void translate(benchmark::State& state, const xox::Line& line,
-               xox::detail::BulkTranslator kernel = xox::detail::fastestKernel()) {
-  constexpr std::size_t room = 512;
+               xox::detail::BulkTranslator kernel = xox::detail::fastest.translate) {
+  constexpr std::size_t room = xox::streamBufferSize;
   std::array<char, room + xox::JoinedPieces::runOn> part{};
   for ([[maybe_unused]] auto _ : state) {
     xox::JoinedPieces translation(xox::recursion(line), kernel);
@@ -109,46 +109,45 @@ std::string proseLines(std::size_t size) {
   return lines;
 }
 
-// The frame the dialogue puts around each line: its label ahead, and in
-// place of its line feed a line end, an empty line and the next prompt, with
-// line ends of 13 10 as on Linux.
+// The frame the dialogue puts around each line: its label ahead, and its
+// closing lines in place of its line feed, with line ends of 13 10 as on
+// Linux.
 xox::detail::LineFrame dialogueFrame() {
-  static constexpr std::array<std::string_view, 3> after = {"", "", "Write your string: "};
-  return xox::detail::LineFrame::of(after, "\r\n", "Translated: ");
+  return xox::detail::LineFrame::of(xox::closingLines, "\r\n", xox::label);
 }
 
-// Lines together, 512 bytes of them, through the fastest translation of
-// lines into a buffer of 512 characters that goes on past full buffers, as
+// Lines together, a read's worth of them, through the fastest translation of
+// lines into a stream's buffer that goes on past full buffers, as
 // the output stream's does, and starts again at the front each time it
 // stops or has gone on; in bytes of input.
 void linesTogether(benchmark::State& state) {
-  const xox::detail::LinesTranslator translateLines = xox::detail::fastestLines;
+  const xox::detail::LinesTranslator translateLines = xox::detail::fastest.translateLines;
   if (translateLines == nullptr) {
     state.SkipWithError("this processor has no translation of lines together");
     return;
   }
   const std::string padded =
-      proseLines(512) + std::string(xox::detail::linesOverread, '\n');
+      proseLines(xox::streamBufferSize) + std::string(xox::detail::linesOverread, '\n');
   const std::string_view lines(padded.data(), padded.size() - xox::detail::linesOverread);
   const xox::detail::LineFrame frame = dialogueFrame();
-  constexpr std::size_t oneBuffer = 2 * 512 + 128;
-  std::array<char, oneBuffer + std::size_t{8} * 1024> buffer{};
+  std::array<char, xox::detail::outputBufferBytes> buffer{};
   for ([[maybe_unused]] auto _ : state) {
     std::string_view rest = lines;
     char* out = buffer.data();
-    char* limit = out + 512;
+    char* limit = out + xox::streamBufferSize;
     bool inLine = false;
     while (!rest.empty()) {
       xox::detail::FullBuffers full;
-      full.size = 512;
-      full.lastStart = buffer.data() + buffer.size() - oneBuffer;
-      const xox::detail::LinesBulk bulk = translateLines(rest, out, limit, frame, inLine, full);
+      full.size = xox::streamBufferSize;
+      full.available = xox::detail::FullBuffers::capacity;
+      const xox::detail::LinesBulk bulk =
+          translateLines(rest.data(), rest.size(), out, limit, frame, inLine, full);
       rest.remove_prefix(bulk.taken);
       out = bulk.end;
       limit = bulk.limit;
       if (full.count != 0 || bulk.stop != xox::detail::LinesStop::done) {
         out = buffer.data();
-        limit = out + 512;
+        limit = out + xox::streamBufferSize;
       }
       inLine = bulk.stop == xox::detail::LinesStop::full;
       benchmark::DoNotOptimize(buffer.data());

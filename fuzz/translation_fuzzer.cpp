@@ -75,15 +75,15 @@ void checkLines(const xox::detail::Kernel& kernel, std::string_view bytes, std::
   // limit, and the run-on.
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   const std::size_t extraPerLine = after.size() - afterRoom;
-  constexpr std::size_t fullSize = xox::detail::FullBuffers::leastSize;
+  constexpr std::size_t fullSize = xox::detail::linesLeastRoom;
   const auto output = std::make_unique<char[]>(room + 2 * fullSize + lines * extraPerLine +
                                                xox::detail::linesRunOn);
   char* const out = output.get();
   xox::detail::FullBuffers full;
   full.size = fullSize;
-  full.lastStart = out + room + fullSize;
+  full.available = 2;
   const xox::detail::LinesBulk bulk =
-      kernel.translateLines(view, out, out + room,
+      kernel.translateLines(view.data(), view.size(), out, out + room,
                             xox::detail::LineFrame::of(afterLines, "\r\n", before), inLine, full);
   if (bulk.taken > text.size()) fail(std::string(kernel.name) + " took more than the text");
   const bool roomAfter = bulk.stop == xox::detail::LinesStop::roomAfter;

@@ -1,7 +1,5 @@
 #include "dialogue/dialogue.h"
 
-#include <array>
-
 namespace xox {
 
 // A character's translation never depends on its neighbours, so the
@@ -27,14 +25,13 @@ void run([[maybe_unused]] const Line& line, StandardStreams& streams) {
   // Made here, at the first line output, as it would be there.
   OutputStream& output = streams.output();
   InputStream& input = streams.input();
-  // A translation's line end, the empty line and the next cycle's prompt
-  // follow one another with nothing read between them: prepared once, they
-  // go in one move wherever the buffer has room for them.
-  static constexpr std::array<std::string_view, 3> endAndAskAgain = {"", "", prompt};
-  const PreparedLines endAndAskAgainLines = output.prepare(endAndAskAgain);
+  // The closing lines, prepared once, go in one move wherever the buffer has
+  // room for them.
+  const PreparedLines closing = output.prepare(closingLines);
   // The same cycles for every line that lies whole in line input's buffer,
   // all of them at once, where the output stream can take them so.
-  const FramedLines cycles = output.prepareFrame(label, endAndAskAgain, detail::fastestLines);
+  const FramedLines cycles =
+      output.prepareFrame(label, closingLines, detail::fastest.translateLines);
   output.writeLine({prompt});
   for (;;) {
     if (cycles.taken()) {
@@ -45,7 +42,7 @@ void run([[maybe_unused]] const Line& line, StandardStreams& streams) {
     }
     TranslationSource translation(input.readLine());
     output.write(label, translation);
-    output.writeLines(endAndAskAgainLines);
+    output.writeLines(closing);
   }
 }
 

@@ -10,9 +10,6 @@
 
 namespace xox {
 
-inline constexpr std::string_view prompt = "Write your string: ";
-inline constexpr std::string_view label = "Translated: ";
-
 // A line's translation as the output stream takes it: made a buffer at a
 // time, part of the line after part, so that it never exists whole and
 // Ctrl-C is taken at the next buffer written.

@@ -2,16 +2,11 @@
 
 namespace xox::detail {
 
-void markLineFeedsBytewise(const char* bytes, std::size_t size, LineFeedMap& map) {
+void markLineFeeds(const char* bytes, std::size_t size, LineFeedMap& map) {
   map.fill(0);
   for (std::size_t at = 0; at < size; ++at) {
     map[at / 64] |= std::uint64_t{bytes[at] == '\n'} << (at % 64);
   }
-}
-
-std::size_t pastLastLineFeedBytewise(const char* bytes, std::size_t size) {
-  while (size > 0 && bytes[size - 1] != '\n') --size;
-  return size;
 }
 
 }  // namespace xox::detail

@@ -138,11 +138,12 @@ bool InputStream::refill() {
       raiseEnding([&] { return readError(result.error); });
     }
     lineFeedsFrom_ = writePosition_;
-    lineFeedsMarked_ = false;
     untaken_ = 0;
     lineFeedWord_ = lineFeeds_.size() - 1;
-    const std::size_t pastLast = detail::pastLastLineFeed(into, result.count);
+    const std::size_t pastLast = detail::fastest.pastLastLineFeed(into, result.count);
     wholeLinesEnd_ = pastLast == 0 ? 0 : writePosition_ + pastLast;
+    // A read without a line feed leaves nothing to mark.
+    lineFeedsMarked_ = pastLast == 0;
     writePosition_ += result.count;
     return result.count > 0;
   }
@@ -158,8 +159,6 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
       limit_(buffer_.data() + capacity()) {
   std::copy_n(descriptors.lineEnd().data(), lineEndSize_, lineEnd_.begin());
   fullBuffers_.size = streamBufferSize;
-  // A buffer begun there has room for all its line ends and what runs on.
-  fullBuffers_.lastStart = buffer_.data() + buffer_.size() - oneBufferBytes;
 }
 
 PreparedLines OutputStream::prepare(std::span<const std::string_view> lines) const {
@@ -185,10 +184,8 @@ FramedLines OutputStream::prepareFrame(std::string_view before,
   FramedLines framed;
   framed.after_ = prepare(after);
   const PreparedLines& prepared = framed.after_;
-  // Lines too long to prepare have more characters than a buffer holds.
-  if (mode_ != BufferMode::block || prepared.characters_ > streamBufferSize ||
-      before.size() > detail::LineFrame::beforeBytes ||
-      prepared.size_ + before.size() > detail::LineFrame::betweenBytes) {
+  if (mode_ != BufferMode::block || !prepared.movedWhole() ||
+      !detail::LineFrame::fits(after, lineEndSize_, before)) {
     return framed;
   }
   framed.frame_ = detail::LineFrame::of(after, {lineEnd_.data(), lineEndSize_}, before);
@@ -199,9 +196,16 @@ FramedLines OutputStream::prepareFrame(std::string_view before,
 void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& frame) {
   bool inLine = false;
   while (!lines.empty()) {
-    fullBuffers_.clear();
-    const detail::LinesBulk bulk =
-        frame.translate_(lines, end_, limit_, frame.frame_, inLine, fullBuffers_);
+    // Each buffer the translation goes on past takes at most
+    // fullBufferBytes, and the one after it oneBufferBytes: as many as fit
+    // from the first held byte. Only a failed write, which ends the run,
+    // leaves that byte past the full buffers' room.
+    fullBuffers_.count = 0;
+    fullBuffers_.available =
+        static_cast<std::size_t>(buffer_.data() + detail::fullBuffersBytes - start_) /
+        detail::fullBufferBytes;
+    const detail::LinesBulk bulk = frame.translate_(lines.data(), lines.size(), end_, limit_,
+                                                    frame.frame_, inLine, fullBuffers_);
     lines.remove_prefix(bulk.taken);
     end_ = bulk.end;
     limit_ = bulk.limit;
@@ -231,9 +235,8 @@ void OutputStream::writeFullBuffers() {
       // been made yet.
       start_ = fullEnd - held.size();
       end_ = limit_ = fullEnd;
-      raiseWriteFailure(error, (fullBuffers_.filledByLineEnds >> i & 1) != 0
-                                   ? operationName::characterOutput
-                                   : operationName::textOutput);
+      raiseWriteFailure(error, fullBuffers_.filledByLineEnd[i] ? operationName::characterOutput
+                                                               : operationName::textOutput);
     }
     // The rest stays where it is: the translation begins no buffer where it
     // would not have room for all it may hold.

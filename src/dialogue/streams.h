@@ -17,14 +17,12 @@
 
 #include "dialogue/line_feeds.h"
 #include "dialogue/line_storage.h"
+#include "dialogue/sizes.h"
 #include "dialogue/stream_error.h"
 #include "platform/platform.h"
 #include "translation/kernels.h"
 
 namespace xox {
-
-inline constexpr std::size_t streamBufferSize = 512;
-static_assert(streamBufferSize <= detail::lineFeedMapBytes, "a read must fit in one line feed map");
 
 // When held output is written to the descriptor.
 enum class BufferMode {
@@ -41,7 +39,7 @@ enum class BufferMode {
 // the room does, and what runs on comes first in the next buffer.
 class TextSource {
  public:
-  static constexpr std::size_t runOn = 128;
+  static constexpr std::size_t runOn = detail::translationRunOn;
   virtual std::size_t copyTo(char* out, std::size_t room) = 0;
 
  protected:
@@ -53,7 +51,10 @@ class TextSource {
 // buffer with room for all of them takes them in one move.
 class PreparedLines {
  public:
-  static constexpr std::size_t maxBytes = 64;
+  static constexpr std::size_t maxBytes = detail::preparedLinesBytes;
+  // Whether a block buffer with room for them takes them in one move: false
+  // for lines that take more than maxBytes, which go line by line.
+  bool movedWhole() const { return characters_ <= streamBufferSize; }
 
  private:
   friend class OutputStream;
@@ -64,11 +65,6 @@ class PreparedLines {
   // not fit maxBytes, which then always go line by line.
   std::size_t characters_ = 0;
 };
-static_assert(PreparedLines::maxBytes <= TextSource::runOn, "a move of them fits the spare tail");
-static_assert(streamBufferSize >= detail::FullBuffers::leastSize,
-              "lines translated together go on past a full buffer");
-static_assert(detail::linesRunOn <= TextSource::runOn,
-              "what lines run on with fits the spare tail");
 
 // Whole lines, each to be written translated between the same two texts, as
 // text output of `before`, of the line's translation, and then the lines
@@ -176,9 +172,8 @@ class InputStream {
   // Only lines that do not lie whole in the buffer are gathered here; any
   // other line is handed out where it was read.
   LineStorage gathered_;
-  // Room for the start of a line shorter than a read, a read after it, and
-  // what translating whole lines reads past them; every byte has a value.
-  std::array<char, 2 * streamBufferSize + detail::linesOverread> buffer_{};
+  // Every byte has a value, as translating whole lines reads past them.
+  std::array<char, detail::inputBufferBytes> buffer_{};
   std::size_t readPosition_ = 0;
   std::size_t writePosition_ = 0;
   // The line feeds among the bytes the last read brought, which begin at
@@ -334,12 +329,9 @@ class OutputStream {
   BufferMode mode_;
   std::array<char, 2> lineEnd_{};
   std::size_t lineEndSize_;
-  // Room for a buffer of line ends of two bytes each, and for a text that
-  // runs on past it; and for the full buffers that lines translated together
-  // make before they are written.
-  static constexpr std::size_t oneBufferBytes = 2 * streamBufferSize + TextSource::runOn;
-  static constexpr std::size_t fullBuffersBytes = std::size_t{8} * 1024;
-  std::array<char, oneBufferBytes + fullBuffersBytes> buffer_;
+  // Room for a buffer and what runs on past it, begun anywhere in the room
+  // of the full buffers that lines translated together go on past.
+  std::array<char, detail::outputBufferBytes> buffer_;
   char* start_ = buffer_.data();  // the first byte held, not yet written
   char* end_ = buffer_.data();    // where the next byte goes
   char* limit_;                   // where the held characters fill the buffer

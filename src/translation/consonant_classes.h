@@ -4,14 +4,18 @@
 // bits and one by its high four, whose entries share a bit exactly when the
 // byte is in listOfVocals: a vector kernel looks up sixteen bytes at once in
 // each and tests the two results together. Worked out from listOfVocals, and
-// checked against it for every byte value when compiled.
+// checked against it for every byte value when compiled. Only the kernel
+// files include it, each built for its own instructions: everything here is
+// theirs alone, in plain arrays, so that no kernel calls code that another's
+// instructions built.
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "translation/translation.h"
 
 namespace xox::detail {
+namespace {  // NOLINT(cert-dcl59-cpp): a copy for each kernel file
 
 // Whether a byte value is one of listOfVocals: its piece is three bytes.
 constexpr bool doubled(unsigned value) { return match(static_cast<char>(value)).size() == 3; }
@@ -19,8 +23,8 @@ constexpr bool doubled(unsigned value) { return match(static_cast<char>(value)).
 struct ConsonantClasses {
   // Bit 1 for the rows 0x40 and 0x60, where the capitals and small letters
   // from A and a stand; bit 2 for the rows 0x50 and 0x70, from P and p.
-  alignas(16) std::array<std::uint8_t, 16> byLowBits{};
-  alignas(16) std::array<std::uint8_t, 16> byHighBits{};
+  alignas(16) std::uint8_t byLowBits[16] = {};
+  alignas(16) std::uint8_t byHighBits[16] = {};
 
   constexpr ConsonantClasses() {
     for (unsigned low = 0; low < 16; ++low) {
@@ -36,7 +40,7 @@ struct ConsonantClasses {
   }
 };
 
-inline constexpr ConsonantClasses consonantClasses{};
+constexpr ConsonantClasses consonantClasses{};
 
 constexpr bool classesMatchTheList() {
   for (unsigned value = 0; value < 256; ++value) {
@@ -51,7 +55,7 @@ static_assert(classesMatchTheList());
 // too, with the top bit in both: the one byte whose classes have it, so
 // that the classes' top bits are the line feeds. The line feed sorts as a
 // consonant there, which only the bytes past a line's end ever see.
-inline constexpr ConsonantClasses lineClasses = [] {
+constexpr ConsonantClasses lineClasses = [] {
   ConsonantClasses classes;
   classes.byLowBits['\n' & 15] |= 0x80;
   classes.byHighBits['\n' >> 4] |= 0x80;
@@ -75,12 +79,12 @@ static_assert(lineClassesMarkTheLineFeedAlone());
 // comparison finds them. Thirty-two entries, of which the first `size` make
 // the translation; the size beside its order, so that one index finds both.
 struct Spread {
-  alignas(32) std::array<std::uint8_t, 32> order{};
+  alignas(32) std::uint8_t order[32] = {};
   std::size_t size = 0;
 };
 
 struct Spreads {
-  std::array<Spread, 256> byOthers{};
+  Spread byOthers[256] = {};
 
   constexpr Spreads() {
     for (unsigned others = 0; others < 256; ++others) {
@@ -99,6 +103,7 @@ struct Spreads {
   }
 };
 
-inline constexpr Spreads spreads{};
+constexpr Spreads spreads{};
 
+}  // namespace
 }  // namespace xox::detail

@@ -17,9 +17,9 @@ struct Avx2 {
     const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters));
     const __m256i lowBits = _mm256_set1_epi8(0x0f);
     const __m256i byLowBits = _mm256_broadcastsi128_si256(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(tables.byLowBits.data())));
+        _mm_load_si128(reinterpret_cast<const __m128i*>(tables.byLowBits)));
     const __m256i byHighBits = _mm256_broadcastsi128_si256(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(tables.byHighBits.data())));
+        _mm_load_si128(reinterpret_cast<const __m128i*>(tables.byHighBits)));
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(all, 4), lowBits);
     return _mm256_and_si256(_mm256_shuffle_epi8(byLowBits, all),
                             _mm256_shuffle_epi8(byHighBits, high));
@@ -37,6 +37,12 @@ struct Avx2 {
             static_cast<std::uint32_t>(_mm256_movemask_epi8(classes))};
   }
 
+  static std::uint32_t lineFeedsAmong(const char* bytes) {
+    const __m256i thirtyTwo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(thirtyTwo, _mm256_set1_epi8('\n'))));
+  }
+
   // A whole group: each eight needs itself and eight o's in both halves of
   // the vector it is shuffled from, and two unpackings make those of all
   // four, a permutation then picking each eight's. The four eights' offsets
@@ -50,7 +56,7 @@ struct Avx2 {
     static_assert(sizeof(Spread) == 64);
     const __m128i offsets =
         _mm_slli_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(others))), 6);
-    const auto* orders = reinterpret_cast<const char*>(spreads.byOthers.data());
+    const auto* orders = reinterpret_cast<const char*>(spreads.byOthers);
     const auto* sizes = orders + offsetof(Spread, size);
     // Hidden from the compiler as the same address, so that each lookup
     // takes its offset inside its own addressing, not after an addition.
@@ -80,20 +86,13 @@ struct Avx2 {
     _mm256_storeu_si256(
         reinterpret_cast<__m256i*>(out),
         _mm256_shuffle_epi8(
-            withOs, _mm256_load_si256(reinterpret_cast<const __m256i*>(spread.order.data()))));
+            withOs, _mm256_load_si256(reinterpret_cast<const __m256i*>(spread.order))));
     return spread.size;
   }
 };
 
 }  // namespace
 
-Bulk translateWithAvx2(std::string_view line, char* out, std::size_t room) {
-  return vector::GroupKernel<Avx2>::translate(line, out, room);
-}
-
-LinesBulk translateLinesWithAvx2(std::string_view text, char* out, char* limit,
-                                 const LineFrame& frame, bool inLine, FullBuffers& full) {
-  return vector::GroupKernel<Avx2>::translateLines(text, out, limit, frame, inLine, full);
-}
+extern constexpr Kernel avx2Kernel = vector::GroupKernel<Avx2>::kernel("AVX2");
 
 }  // namespace xox::detail

@@ -13,8 +13,18 @@ struct Ssse3 {
   static unsigned othersAmong(const char* characters) {
     return vector::othersAmongSixteenAt(characters);
   }
+  // Both, with one lookup.
   static vector::OthersAndLineFeeds othersAndLineFeedsAmong(const char* characters) {
-    return vector::othersAndLineFeedsAmongSixteenAt(characters);
+    const __m128i classes = vector::classesOf(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters)), lineClasses);
+    return {static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(classes, _mm_setzero_si128()))),
+            static_cast<std::uint32_t>(_mm_movemask_epi8(classes))};
+  }
+  static std::uint32_t lineFeedsAmong(const char* bytes) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    return static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8('\n'))));
   }
 
   static std::size_t spreadGroup(const char* characters, std::uint32_t others, char* out) {
@@ -25,7 +35,7 @@ struct Ssse3 {
   // the high half, shuffled by the spread's order in two sixteens.
   static std::size_t spread(__m128i eight, const Spread& spread, char* out) {
     const __m128i withOs = _mm_unpacklo_epi64(eight, _mm_set1_epi8('o'));
-    const auto* order = reinterpret_cast<const __m128i*>(spread.order.data());
+    const auto* order = reinterpret_cast<const __m128i*>(spread.order);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                      _mm_shuffle_epi8(withOs, _mm_load_si128(order)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
@@ -36,13 +46,6 @@ struct Ssse3 {
 
 }  // namespace
 
-Bulk translateWithSsse3(std::string_view line, char* out, std::size_t room) {
-  return vector::GroupKernel<Ssse3>::translate(line, out, room);
-}
-
-LinesBulk translateLinesWithSsse3(std::string_view text, char* out, char* limit,
-                                  const LineFrame& frame, bool inLine, FullBuffers& full) {
-  return vector::GroupKernel<Ssse3>::translateLines(text, out, limit, frame, inLine, full);
-}
+extern constexpr Kernel ssse3Kernel = vector::GroupKernel<Ssse3>::kernel("SSSE3");
 
 }  // namespace xox::detail

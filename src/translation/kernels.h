@@ -3,13 +3,14 @@
 // Fast kernels for the bulk of a line's translation: each takes whole groups
 // of characters at once, where the processor has the instructions for it, and
 // leaves the rest of the line to the table walk in translation.cpp, which is
-// the reference they must agree with.
+// the reference they must agree with. Their sizes follow the dialogue's
+// texts and buffer, which lines translated together serve.
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "dialogue/sizes.h"
 
 namespace xox::detail {
 
@@ -20,53 +21,62 @@ struct Bulk {
   std::size_t made = 0;
 };
 
-// Translates from the front of `line` to `out`, a group of characters at a
-// time, for as long as what it has made is short of `room`, so that it may
-// make more than `room` and write as far as `runOn` bytes past it; stops
-// early wherever it likes, leaving the rest to the table walk.
-using BulkTranslator = Bulk (*)(std::string_view line, char* out, std::size_t room);
+// Translates from the front of the `size` characters at `line` to `out`, a
+// group of characters at a time, for as long as what it has made is short
+// of `room`, so that it may make more than `room` and write as far as
+// `runOn` bytes past it; stops early wherever it likes, leaving the rest to
+// the table walk.
+using BulkTranslator = Bulk (*)(const char* line, std::size_t size, char* out, std::size_t room);
 
-// How far past its room a translation may write: a group of 32 characters
-// is begun while the room is not yet full, and its last store reaches 8
-// bytes past its last piece.
-inline constexpr std::size_t runOn = 3 * 32 + 8;
+// How far past its room a translation may write.
+inline constexpr std::size_t runOn = translationRunOn;
 
 // What stands in place of each line feed when lines are translated together:
 // `after` behind each line's translation, `before` ahead of the next line's.
-// They are held one after the other, so that one move of 64 bytes copies
-// both, and what follows overwrites the bytes past them; `before` alone, for
-// the first line, takes a move of 16. `after` may take more bytes than it
-// fills of the room (a line end of two bytes counts as one character): the
-// limit moves on by the difference. `before` holds no line end.
+// They are held one after the other, so that one move of frameBetweenBytes
+// copies both, and what follows overwrites the bytes past them; `before`
+// alone, for the first line, takes a move of frameBeforeBytes. `after` may
+// take more bytes than it fills of the room (a line end of two bytes counts
+// as one character): the limit moves on by the difference. `before` holds no
+// line end. Plain arrays: a kernel calls nothing that another instruction
+// set's kernel could have compiled.
 struct LineFrame {
-  static constexpr std::size_t betweenBytes = 64;
-  static constexpr std::size_t beforeBytes = 16;
-  std::array<char, betweenBytes + beforeBytes> texts{};
+  char texts[frameTextBytes] = {};
   std::size_t afterSize = 0;
   std::size_t afterRoom = 0;
-  std::size_t beforeSize = 0;  // at most beforeBytes, and betweenBytes with `after`
+  std::size_t beforeSize = 0;
   // The bytes of `after` that its first characters take, by their count: a
-  // line end counts as one.
-  std::array<std::uint8_t, betweenBytes + 1> afterBytes{};
-  // Bit i - 1 for `after`'s i-th character (from 1) that is a line end.
-  std::uint64_t afterLineEnds = 0;
+  // line end counts as one; and whether the last of them is a line end.
+  std::size_t afterBytes[frameBetweenBytes + 1] = {};
+  bool afterEndsLine[frameBetweenBytes + 1] = {};
 
-  // The frame of `afterLines`, each ended by `lineEnd`, and `before`, whose
-  // sizes must be within the bounds above.
+  // Whether `afterLines`, each ended by a line end of `lineEndSize` bytes,
+  // and `before` fit a frame.
+  static bool fits(std::span<const std::string_view> afterLines, std::size_t lineEndSize,
+                   std::string_view before) {
+    std::size_t bytes = before.size();
+    for (std::string_view line : afterLines) bytes += line.size() + lineEndSize;
+    return before.size() <= frameBeforeBytes && bytes <= frameBetweenBytes;
+  }
+  // The frame of `afterLines`, each ended by `lineEnd`, and `before`, which
+  // must fit.
   static LineFrame of(std::span<const std::string_view> afterLines, std::string_view lineEnd,
                       std::string_view before) {
     LineFrame frame;
+    const auto endCharacter = [&](bool endsLine) {
+      frame.afterBytes[++frame.afterRoom] = frame.afterSize;
+      frame.afterEndsLine[frame.afterRoom] = endsLine;
+    };
     for (std::string_view line : afterLines) {
       for (const char character : line) {
         frame.texts[frame.afterSize++] = character;
-        frame.afterBytes[++frame.afterRoom] = static_cast<std::uint8_t>(frame.afterSize);
+        endCharacter(false);
       }
-      lineEnd.copy(frame.texts.data() + frame.afterSize, lineEnd.size());
+      lineEnd.copy(frame.texts + frame.afterSize, lineEnd.size());
       frame.afterSize += lineEnd.size();
-      frame.afterBytes[++frame.afterRoom] = static_cast<std::uint8_t>(frame.afterSize);
-      frame.afterLineEnds |= std::uint64_t{1} << (frame.afterRoom - 1);
+      endCharacter(true);
     }
-    before.copy(frame.texts.data() + frame.afterSize, before.size());
+    before.copy(frame.texts + frame.afterSize, before.size());
     frame.beforeSize = before.size();
     return frame;
   }
@@ -90,87 +100,60 @@ struct LinesBulk {
   LinesStop stop = LinesStop::done;
 };
 
-inline constexpr std::size_t linesOverread = 32;
-// `before` begun short of the limit, then a group begun short of the limit
-// with `before`'s bytes ahead of it.
-inline constexpr std::size_t linesRunOn = LineFrame::beforeBytes + runOn;
-
 // Where a translation of lines found the buffer full and went on into the
 // room after it, so that its stream writes the full buffers only once it is
 // back: each full buffer's end, in order, inside a line's translation or
-// `after`, where a whole character ends. It goes on while it has recorded
-// fewer than `capacity` and the next buffer would not begin past
-// `lastStart`; the next buffer's limit is then `size` further on, which must
-// be at least leastSize, more than a group and a frame make, so that no
-// buffer fills before the translation looks again. Never goes on as it is
-// made.
+// `after`, where a whole character ends, and whether a line end filled it.
+// It goes on while it has recorded fewer than `available`, at most
+// `capacity`; the next buffer's limit is then `size` further on, at least
+// linesLeastRoom, so that no buffer fills before the translation looks
+// again. The kernel only records: whoever hands it over clears it.
 struct FullBuffers {
-  static constexpr std::size_t capacity = 16;
-  static_assert(capacity <= 32, "a bit of filledByLineEnds for each");
-  static constexpr std::size_t leastSize = LineFrame::betweenBytes + linesRunOn;
-  std::array<char*, capacity> ends{};
-  // Bit i for a full buffer that a line end filled, not a text.
-  std::uint32_t filledByLineEnds = 0;
+  static constexpr std::size_t capacity = fullBuffersCapacity;
+  char* ends[capacity] = {};
+  bool filledByLineEnd[capacity] = {};
   std::size_t count = 0;
+  std::size_t available = 0;
   std::size_t size = 0;
-  const char* lastStart = nullptr;
-
-  // Forgets the full buffers recorded, before a translation goes on again.
-  void clear() {
-    count = 0;
-    filledByLineEnds = 0;
-  }
-  // Records a full buffer that ends at `fullEnd`, filled by a line end or
-  // not; false, recording nothing, if it may not go on.
-  bool goOnAt(char* fullEnd, bool byLineEnd) {
-    if (count == capacity || fullEnd > lastStart) return false;
-    filledByLineEnds |= std::uint32_t{byLineEnd} << count;
-    ends[count++] = fullEnd;
-    return true;
-  }
-  // The same for a buffer that a text filled to `limit`, which moves on to
-  // the next one's end.
-  bool goOnPast(char*& limit) {
-    if (!goOnAt(limit, false)) return false;
-    limit += size;
-    return true;
-  }
 };
 
-// Translates `text`, whole lines each ended by a line feed, to `out`, each
-// line framed by `frame` in place of its line feed, for as long as what it
-// has made is short of `limit`, or goes on past `limit` as `full` lets it;
-// unless `inLine`, the text begins at a line's start, which takes `before`.
-// `after`, whose line ends move the limit, goes where it leaves room after
-// it, or where `full` lets a buffer end inside it; a translation, and
-// `before`, may make more than the limit allows, and write as far as
-// `linesRunOn` bytes past it. Reads as far as `linesOverread` bytes past the
-// text's end, whatever they hold.
-using LinesTranslator = LinesBulk (*)(std::string_view text, char* out, char* limit,
+// Translates the `size` bytes of `text`, whole lines each ended by a line
+// feed, to `out`, each line framed by `frame` in place of its line feed, for
+// as long as what it has made is short of `limit`, or goes on past `limit`
+// as `full` lets it; unless `inLine`, the text begins at a line's start,
+// which takes `before`. `after`, whose line ends move the limit, goes where
+// it leaves room after it, or where `full` lets a buffer end inside it; a
+// translation, and `before`, may make more than the limit allows, and write
+// as far as linesRunOn bytes past it. Reads as far as linesOverread bytes
+// past the text's end, whatever they hold.
+using LinesTranslator = LinesBulk (*)(const char* text, std::size_t size, char* out, char* limit,
                                       const LineFrame& frame, bool inLine, FullBuffers& full);
 
+// How many of the first `size` bytes of `bytes` lie up to and with the last
+// line feed among them; 0 if there is none. Reads no byte beyond `size`.
+using LastLineFeedFinder = std::size_t (*)(const char* bytes, std::size_t size);
+
+// What one set of instructions offers: the translation of a line's bulk, of
+// lines together (null where it has none), and the search for a read's last
+// line feed.
 struct Kernel {
   std::string_view name;
   BulkTranslator translate;
-  // Null where the kernel translates no more than a line at a time.
-  LinesTranslator translateLines = nullptr;
+  LinesTranslator translateLines;
+  LastLineFeedFinder pastLastLineFeed;
 };
 
-// The reference: takes nothing, so that the table walk does everything.
-inline Bulk tableWalkOnly(std::string_view /*line*/, char* /*out*/, std::size_t /*room*/) {
-  return {};
-}
+// The references: the table walk does all of a line, and the search goes a
+// byte at a time from the end.
+Bulk tableWalkOnly(const char* line, std::size_t size, char* out, std::size_t room);
+std::size_t pastLastLineFeedBytewise(const char* bytes, std::size_t size);
 
 // The kernels this processor can run, the reference first and the fastest
-// last. Worked out once, before the program's entry.
+// last: the processor is asked once, before the program's entry.
 std::span<const Kernel> runnableKernels();
 
-// The fastest of them, which every translation uses: looked up once per
-// line, so kept where no check for its first use is needed.
-extern const BulkTranslator fastest;
-inline BulkTranslator fastestKernel() { return fastest; }
-
-// The fastest translation of lines together, or null where there is none.
-extern const LinesTranslator fastestLines;
+// The fastest of them, which the translation and line input use: kept where
+// no check for its first use is needed.
+extern const Kernel fastest;
 
 }  // namespace xox::detail

@@ -5,14 +5,8 @@
 
 namespace xox::detail {
 
-namespace {
-constexpr Kernel tableWalk{"table walk", tableWalkOnly};
-}  // namespace
+const Kernel fastest{"table walk", tableWalkOnly, nullptr, pastLastLineFeedBytewise};
 
-std::span<const Kernel> runnableKernels() { return {&tableWalk, 1}; }
-
-const BulkTranslator fastest = tableWalkOnly;
-
-const LinesTranslator fastestLines = nullptr;
+std::span<const Kernel> runnableKernels() { return {&fastest, 1}; }
 
 }  // namespace xox::detail

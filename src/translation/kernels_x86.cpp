@@ -9,31 +9,30 @@
 
 namespace xox::detail {
 
-Bulk translateWithSsse3(std::string_view line, char* out, std::size_t room);
-Bulk translateWithAvx2(std::string_view line, char* out, std::size_t room);
-LinesBulk translateLinesWithSsse3(std::string_view text, char* out, char* limit,
-                                  const LineFrame& frame, bool inLine, FullBuffers& full);
-LinesBulk translateLinesWithAvx2(std::string_view text, char* out, char* limit,
-                                 const LineFrame& frame, bool inLine, FullBuffers& full);
+// Each built for its own instructions: nothing of theirs runs before the
+// processor is known to have them.
+extern const Kernel ssse3Kernel;
+extern const Kernel avx2Kernel;
 
 namespace {
+
+constexpr Kernel reference{"table walk", tableWalkOnly, nullptr, pastLastLineFeedBytewise};
 
 struct Runnable {
   std::array<Kernel, 3> kernels;
   std::size_t count = 0;
 };
 
+// The one place that asks the processor what it runs.
 Runnable findRunnable() {
   __builtin_cpu_init();
   Runnable runnable;
-  runnable.kernels[runnable.count++] = {"table walk", tableWalkOnly};
-  if (__builtin_cpu_supports("ssse3")) {
-    runnable.kernels[runnable.count++] = {"SSSE3", translateWithSsse3, translateLinesWithSsse3};
-  }
+  runnable.kernels[runnable.count++] = reference;
+  if (__builtin_cpu_supports("ssse3")) runnable.kernels[runnable.count++] = ssse3Kernel;
   // Every processor with AVX2 counts bits in one instruction too, but it is
   // asked.
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
-    runnable.kernels[runnable.count++] = {"AVX2", translateWithAvx2, translateLinesWithAvx2};
+    runnable.kernels[runnable.count++] = avx2Kernel;
   }
   return runnable;
 }
@@ -44,8 +43,6 @@ const Runnable runnable = findRunnable();
 
 std::span<const Kernel> runnableKernels() { return {runnable.kernels.data(), runnable.count}; }
 
-const BulkTranslator fastest = runnable.kernels[runnable.count - 1].translate;
-
-const LinesTranslator fastestLines = runnable.kernels[runnable.count - 1].translateLines;
+const Kernel fastest = runnable.kernels[runnable.count - 1];
 
 }  // namespace xox::detail

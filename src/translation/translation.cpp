@@ -30,4 +30,18 @@ std::size_t JoinedPieces::copyPiecesTo(char* out, std::size_t room) {
   return made;
 }
 
+namespace detail {
+
+Bulk tableWalkOnly(const char* /*line*/, std::size_t /*size*/, char* /*out*/,
+                   std::size_t /*room*/) {
+  return {};
+}
+
+std::size_t pastLastLineFeedBytewise(const char* bytes, std::size_t size) {
+  while (size > 0 && bytes[size - 1] != '\n') --size;
+  return size;
+}
+
+}  // namespace detail
+
 }  // namespace xox

@@ -95,7 +95,7 @@ class JoinedPieces {
   // The bulk of the line goes through `kernel`, the rest through the table
   // walk; every kernel gives the same bytes.
   explicit JoinedPieces(const LinePieces& pieces,
-                        detail::BulkTranslator kernel = detail::fastestKernel())
+                        detail::BulkTranslator kernel = detail::fastest.translate)
       : line_(pieces.line()), kernel_(kernel) {}
 
   // Copies the next pieces of the result to `out` while what it has copied
@@ -105,7 +105,7 @@ class JoinedPieces {
   // cut, so nothing of one is left over for the next call. Inline, for the
   // way most lines take: the kernel makes all of the part.
   std::size_t copyTo(char* out, std::size_t room) {
-    const detail::Bulk bulk = kernel_(line_, out, room);
+    const detail::Bulk bulk = kernel_(line_.data(), line_.size(), out, room);
     line_.remove_prefix(bulk.taken);
     if (line_.empty() || bulk.made >= room) return bulk.made;
     return bulk.made + copyPiecesTo(out + bulk.made, room - bulk.made);

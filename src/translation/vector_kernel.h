@@ -4,31 +4,29 @@
 // set of instructions each (SSSE3, AVX2): characters are sorted into
 // consonants and others with two table lookups, a group at a time, and each
 // eight of them are spread into their pieces with a byte shuffle chosen by
-// which of them are consonants. Everything here is static or a template over
-// the file's own instruction set, so that each kernel file keeps its own
-// copy, built with its own instructions: none can stand in for another's.
+// which of them are consonants. Everything here has internal linkage, and
+// calls only the compiler's builtins and intrinsics, so that each kernel file
+// keeps its own copy, built with its own instructions: none can stand in for
+// another's, as an inline function compiled twice, once a weak symbol, could.
 
 #include <immintrin.h>
 
-#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
-#include <string_view>
 
 #include "translation/consonant_classes.h"
 #include "translation/kernels.h"
 
 namespace xox::detail::vector {
+namespace {  // NOLINT(cert-dcl59-cpp): a copy for each kernel file
 
 // The classes of sixteen characters by `tables`: a byte of them each, no
 // bit set for a character that is no consonant.
-static inline __m128i classesOf(__m128i characters, const ConsonantClasses& tables) {
+__m128i classesOf(__m128i characters, const ConsonantClasses& tables) {
   const __m128i lowBits = _mm_set1_epi8(0x0f);
-  const __m128i byLowBits =
-      _mm_load_si128(reinterpret_cast<const __m128i*>(tables.byLowBits.data()));
-  const __m128i byHighBits =
-      _mm_load_si128(reinterpret_cast<const __m128i*>(tables.byHighBits.data()));
+  const __m128i byLowBits = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.byLowBits));
+  const __m128i byHighBits = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.byHighBits));
   const __m128i high = _mm_and_si128(_mm_srli_epi16(characters, 4), lowBits);
   // Looked up by the characters themselves: a shuffle takes only the low
   // four bits of each, and makes a zero, no consonant, for one of 128 up.
@@ -36,13 +34,13 @@ static inline __m128i classesOf(__m128i characters, const ConsonantClasses& tabl
 }
 
 // Which of sixteen characters are not consonants, a bit each.
-static inline unsigned othersAmong(__m128i characters) {
+unsigned othersAmong(__m128i characters) {
   const __m128i classes = classesOf(characters, consonantClasses);
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(classes, _mm_setzero_si128())));
 }
 
 // The same for the sixteen characters from `at`.
-static inline unsigned othersAmongSixteenAt(const char* at) {
+unsigned othersAmongSixteenAt(const char* at) {
   return othersAmong(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
 }
 
@@ -53,18 +51,9 @@ struct OthersAndLineFeeds {
   std::uint32_t lineFeeds;
 };
 
-// Both, for the sixteen characters from `at`, with one lookup.
-static inline OthersAndLineFeeds othersAndLineFeedsAmongSixteenAt(const char* at) {
-  const __m128i classes =
-      classesOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), lineClasses);
-  return {
-      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(classes, _mm_setzero_si128()))),
-      static_cast<std::uint32_t>(_mm_movemask_epi8(classes))};
-}
-
 // Eight characters into the low half of a vector, zeros above them, which
 // are no consonants.
-static inline __m128i loadEight(const char* at) {
+__m128i loadEight(const char* at) {
   return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
 }
 
@@ -72,7 +61,7 @@ static inline __m128i loadEight(const char* at) {
 // spread to `out` an eight at a time by Isa::spread; returns the size of
 // their translation.
 template <class Isa, std::size_t group>
-static std::size_t spreadEights(const char* at, std::uint32_t others, char* out) {
+std::size_t spreadEights(const char* at, std::uint32_t others, char* out) {
   std::size_t made = 0;
   for (std::size_t eight = 0; eight < group; eight += 8) {
     made +=
@@ -81,19 +70,26 @@ static std::size_t spreadEights(const char* at, std::uint32_t others, char* out)
   return made;
 }
 
-// The bytes between two lines, LineFrame::betweenBytes of them, held in
+// One byte for each of the first `count` characters whose others are
+// `others`, two more for each consonant among them.
+std::size_t piecesSize(std::uint32_t others, unsigned count) {
+  return count + 2 * static_cast<std::size_t>(
+                         __builtin_popcount(~others & ((std::uint32_t{1} << count) - 1)));
+}
+
+// The bytes between two lines, frameBetweenBytes of them, held in
 // registers for a whole text: a store through the output could, for all
 // the compiler knows, change the frame, which would then be loaded again for
 // every line.
 class BetweenLines {
  public:
   explicit BetweenLines(const char* bytes) {
-    for (std::size_t part = 0; part < std::size(parts_); ++part) {
+    for (std::size_t part = 0; part < partCount; ++part) {
       parts_[part] = Vector::loadu(bytes + part * sizeof(Vector::type));
     }
   }
   void storeTo(char* out) const {
-    for (std::size_t part = 0; part < std::size(parts_); ++part) {
+    for (std::size_t part = 0; part < partCount; ++part) {
       Vector::storeu(out + part * sizeof(Vector::type), parts_[part]);
     }
   }
@@ -116,9 +112,29 @@ class BetweenLines {
     }
 #endif
   };
+  static constexpr std::size_t partCount = frameBetweenBytes / sizeof(Vector::type);
+  static_assert(partCount * sizeof(Vector::type) == frameBetweenBytes);
   // A plain array: std::array would drop the vector type's alignment.
-  Vector::type parts_[LineFrame::betweenBytes / sizeof(Vector::type)];
+  Vector::type parts_[partCount];
 };
+
+// Records a full buffer that ends at `fullEnd`, filled by a line end or not;
+// false, recording nothing, if the translation may not go on.
+bool goOnAt(FullBuffers& full, char* fullEnd, bool byLineEnd) {
+  if (full.count == full.available) return false;
+  full.ends[full.count] = fullEnd;
+  full.filledByLineEnd[full.count] = byLineEnd;
+  ++full.count;
+  return true;
+}
+
+// The same for a buffer that a text filled to `limit`, which moves on to
+// the next one's end.
+bool goOnPast(FullBuffers& full, char*& limit) {
+  if (!goOnAt(full, limit, false)) return false;
+  limit += full.size;
+  return true;
+}
 
 // The kernel for one set of instructions, `Isa`, which finds the others
 // and the line feeds among Isa::group characters at once (Isa::othersAmong,
@@ -157,6 +173,7 @@ struct GroupKernel {
   template <class Groups>
   static Bulk translateGroups(const char* characters, std::size_t size, char* out,
                               std::size_t room) {
+    static_assert(Groups::group <= kernelGroup);
     constexpr std::size_t group = Groups::group;
     std::size_t taken = 0;
     std::size_t made = 0;
@@ -168,10 +185,8 @@ struct GroupKernel {
     if (taken == size || made >= room) return {taken, made};
     const char* const last = characters + size - group;
     const std::uint32_t others = Groups::othersAmong(last);
-    const std::size_t again = group - (size - taken);
-    // One byte for each character made again, two more for each consonant.
-    const std::size_t madeAgain =
-        again + 2 * static_cast<std::size_t>(std::popcount(~others & ((1u << again) - 1)));
+    const auto again = static_cast<unsigned>(group - (size - taken));
+    const std::size_t madeAgain = piecesSize(others, again);
     made += spreadGroup<group>(last, others, out + made - madeAgain) - madeAgain;
     return {size, made};
   }
@@ -182,22 +197,22 @@ struct GroupKernel {
   // so that what follows overwrites the rest. One loop of groups, with the
   // line's end a branch in it, so that the constants stay in registers for
   // the whole text.
-  static LinesBulk translateLines(std::string_view text, char* out, char* limit,
+  static LinesBulk translateLines(const char* text, std::size_t size, char* out, char* limit,
                                   const LineFrame& frame, bool inLine, FullBuffers& full) {
     constexpr std::size_t group = Isa::group;
-    const char* at = text.data();
-    const char* const end = at + text.size();
+    const char* at = text;
+    const char* const end = at + size;
     const auto stopped = [&](LinesStop why) {
-      return LinesBulk{static_cast<std::size_t>(at - text.data()), out, limit, why};
+      return LinesBulk{static_cast<std::size_t>(at - text), out, limit, why};
     };
-    const BetweenLines between(frame.texts.data());
+    const BetweenLines between(frame.texts);
     const std::size_t afterRoom = frame.afterRoom;
     const std::size_t afterSize = frame.afterSize;
     const std::size_t betweenSize = afterSize + frame.beforeSize;
     // The bytes that each `after` takes beyond its room.
     const std::size_t afterExtra = afterSize - afterRoom;
     if (!inLine) {
-      std::memcpy(out, frame.texts.data() + afterSize, LineFrame::beforeBytes);
+      std::memcpy(out, frame.texts + afterSize, frameBeforeBytes);
       out += frame.beforeSize;
     }
     for (;;) {
@@ -206,23 +221,19 @@ struct GroupKernel {
       if (lineFeeds == 0) {
         out += made;
         at += group;
-        if (out >= limit && !full.goOnPast(limit)) return stopped(LinesStop::full);
+        if (out >= limit && !goOnPast(full, limit)) return stopped(LinesStop::full);
         continue;
       }
-      const auto before = static_cast<unsigned>(std::countr_zero(lineFeeds));
-      // One byte for each character before the line feed, two more for each
-      // consonant.
-      out += before + 2 * static_cast<std::size_t>(
-                              std::popcount(~others & ((std::uint32_t{1} << before) - 1)));
+      const auto before = static_cast<unsigned>(__builtin_ctz(lineFeeds));
+      out += piecesSize(others, before);
       at += before;
-      if (out >= limit && !full.goOnPast(limit)) return stopped(LinesStop::full);
+      if (out >= limit && !goOnPast(full, limit)) return stopped(LinesStop::full);
       ++at;  // the line feed
       if (afterRoom >= static_cast<std::size_t>(limit - out)) {
         // The buffer fills inside `after`, where as many of its characters
         // as the room holds end.
         const auto room = static_cast<std::size_t>(limit - out);
-        if (!full.goOnAt(out + frame.afterBytes[room],
-                         (frame.afterLineEnds >> (room - 1) & 1) != 0)) {
+        if (!goOnAt(full, out + frame.afterBytes[room], frame.afterEndsLine[room])) {
           return stopped(LinesStop::roomAfter);
         }
         limit += full.size;
@@ -238,13 +249,31 @@ struct GroupKernel {
     }
   }
 
-  static Bulk translate(std::string_view line, char* out, std::size_t room) {
-    const std::size_t size = line.size();
-    if (size >= Isa::group) return translateGroups<Isa>(line.data(), size, out, room);
-    if (size >= 16) return translateGroups<Sixteens>(line.data(), size, out, room);
-    if (size >= 8) return translateGroups<Eights>(line.data(), size, out, room);
+  static Bulk translate(const char* line, std::size_t size, char* out, std::size_t room) {
+    if (size >= Isa::group) return translateGroups<Isa>(line, size, out, room);
+    if (size >= 16) return translateGroups<Sixteens>(line, size, out, room);
+    if (size >= 8) return translateGroups<Eights>(line, size, out, room);
     return {};
+  }
+
+  // A whole step of Isa::group bytes at a time from the end, where a read's
+  // last line feed nearly always is, and any fewer bytes at the front one
+  // at a time.
+  static std::size_t pastLastLineFeed(const char* bytes, std::size_t size) {
+    constexpr std::size_t group = Isa::group;
+    for (; size >= group; size -= group) {
+      if (const std::uint32_t found = Isa::lineFeedsAmong(bytes + size - group); found != 0) {
+        return size - (static_cast<std::size_t>(__builtin_clz(found)) - (32 - group));
+      }
+    }
+    while (size > 0 && bytes[size - 1] != '\n') --size;
+    return size;
+  }
+
+  static constexpr Kernel kernel(std::string_view name) {
+    return {name, translate, translateLines, pastLastLineFeed};
   }
 };
 
+}  // namespace
 }  // namespace xox::detail::vector

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "translation/kernels.h"
+
 namespace xox::detail {
 namespace {
 
@@ -17,17 +19,17 @@ char notALineFeed(std::size_t first) {
   return static_cast<char>(value < '\n' ? value : value + 1);
 }
 
-// `mark`'s map of `bytes`, made over a map with every bit set, so that a bit
-// it leaves alone shows.
-LineFeedMap markedBy(LineFeedMarker mark, const char* bytes, std::size_t size) {
+// The map of `bytes`, made over a map with every bit set, so that a bit
+// left alone shows.
+LineFeedMap markedBy(const char* bytes, std::size_t size) {
   LineFeedMap map;
   map.fill(allSet);
-  mark(bytes, size, map);
+  markLineFeeds(bytes, size, map);
   return map;
 }
 
 // Bit i % 64 of word i / 64 for byte i, and no other.
-TEST(LineFeedMap, TheReferenceSetsTheBitOfEachLineFeedAndNoOther) {
+TEST(LineFeedMap, SetsTheBitOfEachLineFeedAndNoOther) {
   struct Case {
     std::vector<std::size_t> lineFeeds;
     LineFeedMap expected;
@@ -43,14 +45,14 @@ TEST(LineFeedMap, TheReferenceSetsTheBitOfEachLineFeedAndNoOther) {
     std::string bytes(lineFeedMapBytes, '\0');
     for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = notALineFeed(at);
     for (const std::size_t at : test.lineFeeds) bytes[at] = '\n';
-    EXPECT_EQ(markedBy(markLineFeedsBytewise, bytes.data(), bytes.size()), test.expected)
+    EXPECT_EQ(markedBy(bytes.data(), bytes.size()), test.expected)
         << ::testing::PrintToString(test.lineFeeds);
   }
 }
 
 // The last line feed's end, or 0 without one, from a few bytes and from a
 // read's worth.
-TEST(LineFeedMap, TheReferenceFindsTheEndOfTheLastLineFeed) {
+TEST(LastLineFeed, TheReferenceFindsItsEnd) {
   struct Case {
     std::string bytes;
     std::size_t pastLast;
@@ -69,32 +71,12 @@ TEST(LineFeedMap, TheReferenceFindsTheEndOfTheLastLineFeed) {
   }
 }
 
-// Every way the processor has instructions for is runnable, and so tested
-// below, and the fastest is the one line input uses.
-TEST(LineFeedMap, EveryWayTheProcessorRunsIsOfferedAndTheFastestIsInUse) {
-  const auto markings = runnableLineFeedMarkings();
-  ASSERT_FALSE(markings.empty());
-  EXPECT_EQ(markings.front().mark, markLineFeedsBytewise) << "the reference comes first";
-  EXPECT_EQ(markLineFeeds, markings.back().mark);
-  std::string names;
-  for (const LineFeedMarking& marking : markings) names += std::string(marking.name) + ";";
-  RecordProperty("markings", names);
-  std::string expected = "bytewise;";
-#if XOX_VECTOR_KERNELS_BUILT
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("sse2")) expected += "SSE2;";
-  if (__builtin_cpu_supports("avx2")) expected += "AVX2;";
-#endif
-  EXPECT_EQ(names, expected);
-}
-
-// Each way against the reference, the map and the last line feed's end, at
+// Each kernel's search for the last line feed against the reference, at
 // every size a read can bring and every start modulo the widest step (32
-// bytes): bytes of every value with line
-// feeds among them, no line feed at all, and nothing but line feeds. Line
-// feeds follow the bytes, where a way that looked beyond its size would find
-// them.
-TEST(LineFeedMap, EveryWayMarksWhatTheReferenceMarks) {
+// bytes): bytes of every value with line feeds among them, no line feed at
+// all, and nothing but line feeds. Line feeds follow the bytes, where a
+// search that looked beyond its size would find them.
+TEST(LastLineFeed, EveryKernelFindsWhatTheReferenceFinds) {
   struct Pattern {
     const char* name;
     char (*byteAt)(std::size_t at);
@@ -105,20 +87,16 @@ TEST(LineFeedMap, EveryWayMarksWhatTheReferenceMarks) {
       {"no line feed", [](std::size_t at) { return notALineFeed(at); }},
       {"line feeds only", [](std::size_t) { return '\n'; }},
   };
-  const auto markings = runnableLineFeedMarkings();
   for (const Pattern& pattern : patterns) {
     for (std::size_t start = 0; start < 32; ++start) {
       for (std::size_t size = 0; size <= lineFeedMapBytes; ++size) {
         std::string storage(start + size + 64, '\n');
         for (std::size_t at = 0; at < size; ++at) storage[start + at] = pattern.byteAt(at);
         const char* const bytes = storage.data() + start;
-        const LineFeedMap expected = markedBy(markLineFeedsBytewise, bytes, size);
         const std::size_t pastLast = pastLastLineFeedBytewise(bytes, size);
-        for (const LineFeedMarking& marking : markings.subspan(1)) {
-          ASSERT_EQ(markedBy(marking.mark, bytes, size), expected)
-              << marking.name << ", " << pattern.name << ", start " << start << ", size " << size;
-          ASSERT_EQ(marking.pastLast(bytes, size), pastLast)
-              << marking.name << ", " << pattern.name << ", start " << start << ", size " << size;
+        for (const Kernel& kernel : runnableKernels().subspan(1)) {
+          ASSERT_EQ(kernel.pastLastLineFeed(bytes, size), pastLast)
+              << kernel.name << ", " << pattern.name << ", start " << start << ", size " << size;
         }
       }
     }
@@ -128,26 +106,27 @@ TEST(LineFeedMap, EveryWayMarksWhatTheReferenceMarks) {
 // One line feed at each position, with the size ending after it, at the
 // buffer's end, and just before it, where the line feed must not count. The
 // bytes end where the size does, for a memory checker to see any read beyond.
-TEST(LineFeedMap, EveryWayMarksALineFeedAtEveryPosition) {
+TEST(LineFeedMap, MarksALineFeedAtEveryPositionAndEveryKernelFindsIt) {
   for (std::size_t lineFeed = 0; lineFeed < lineFeedMapBytes; ++lineFeed) {
     std::vector<char> bytes(lineFeedMapBytes);
     for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = notALineFeed(at + lineFeed);
     bytes[lineFeed] = '\n';
     LineFeedMap alone{};
     alone[lineFeed / 64] = std::uint64_t{1} << (lineFeed % 64);
-    for (const LineFeedMarking& marking : runnableLineFeedMarkings()) {
-      for (const std::size_t size : {lineFeed + 1, lineFeedMapBytes}) {
-        const std::vector<char> exact(bytes.begin(),
-                                      bytes.begin() + static_cast<std::ptrdiff_t>(size));
-        EXPECT_EQ(markedBy(marking.mark, exact.data(), size), alone)
-            << marking.name << ", line feed at " << lineFeed << ", size " << size;
-        EXPECT_EQ(marking.pastLast(exact.data(), size), lineFeed + 1)
-            << marking.name << ", line feed at " << lineFeed << ", size " << size;
+    for (const std::size_t size : {lineFeed + 1, lineFeedMapBytes}) {
+      const std::vector<char> exact(bytes.begin(),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(size));
+      EXPECT_EQ(markedBy(exact.data(), size), alone) << "line feed at " << lineFeed;
+      for (const Kernel& kernel : runnableKernels()) {
+        EXPECT_EQ(kernel.pastLastLineFeed(exact.data(), size), lineFeed + 1)
+            << kernel.name << ", line feed at " << lineFeed << ", size " << size;
       }
-      EXPECT_EQ(markedBy(marking.mark, bytes.data(), lineFeed), LineFeedMap{})
-          << marking.name << ", line feed just beyond the size " << lineFeed;
-      EXPECT_EQ(marking.pastLast(bytes.data(), lineFeed), 0u)
-          << marking.name << ", line feed just beyond the size " << lineFeed;
+    }
+    EXPECT_EQ(markedBy(bytes.data(), lineFeed), LineFeedMap{})
+        << "line feed just beyond the size " << lineFeed;
+    for (const Kernel& kernel : runnableKernels()) {
+      EXPECT_EQ(kernel.pastLastLineFeed(bytes.data(), lineFeed), 0u)
+          << kernel.name << ", line feed just beyond the size " << lineFeed;
     }
   }
 }

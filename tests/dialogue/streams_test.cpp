@@ -678,6 +678,32 @@ TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
   }
 }
 
+// The dialogue's own texts take the fast ways in a block buffer, in either
+// line-end form: the closing lines in one move, and whole lines framed
+// together wherever the processor has a translation of lines; never in a
+// line buffer, nor with closing lines too long for one move.
+TEST(Output, TheDialoguesTextsTakeTheFastWays) {
+  const std::string tooLong(PreparedLines::maxBytes, 'x');
+  const std::array<std::string_view, 1> tooLongLines = {tooLong};
+  for (const std::string lineEnd : {"\n", "\r\n"}) {
+    FakeDescriptors fake;
+    fake.lineEndForm = lineEnd;
+    OutputStream block(fake, 1, "<stdout>", BufferMode::block);
+    OutputStream line(fake, 1, "<stdout>", BufferMode::line);
+    EXPECT_TRUE(block.prepare(closingLines).movedWhole()) << lineEnd.size();
+    EXPECT_FALSE(block.prepare(tooLongLines).movedWhole()) << lineEnd.size();
+    for (const detail::Kernel& kernel : detail::runnableKernels()) {
+      const std::string where = std::string(kernel.name) + ", " + std::to_string(lineEnd.size());
+      EXPECT_EQ(block.prepareFrame(label, closingLines, kernel.translateLines).taken(),
+                kernel.translateLines != nullptr)
+          << where;
+      EXPECT_FALSE(line.prepareFrame(label, closingLines, kernel.translateLines).taken()) << where;
+      EXPECT_FALSE(block.prepareFrame(label, tooLongLines, kernel.translateLines).taken())
+          << where;
+    }
+  }
+}
+
 // What befalls the writes of a run of framed lines: nothing, a failure, or
 // an interruption, at the given write.
 struct WriteTrouble {

@@ -13,6 +13,10 @@
 
 #include "translation/whole_translation.h"
 
+#if XOX_VECTOR_KERNELS_BUILT
+#include <cpuid.h>
+#endif
+
 namespace xox {
 namespace {
 
@@ -189,15 +193,39 @@ std::vector<std::string> kernelLines() {
   return lines;
 }
 
+// Which kernels the processor runs, asked of it by cpuid here, apart from the
+// program's own way of asking: the reference, then SSSE3, then AVX2 (with
+// POPCNT, and with the system saving the vector registers).
+std::string kernelsTheProcessorRuns() {
+  std::string names = "table walk;";
+#if XOX_VECTOR_KERNELS_BUILT
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return names;
+  if ((c & bit_SSSE3) != 0) names += "SSSE3;";
+  const bool popcnt = (c & bit_POPCNT) != 0;
+  if ((c & bit_OSXSAVE) == 0 || __get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return names;
+  unsigned savedLow = 0, savedHigh = 0;
+  asm("xgetbv" : "=a"(savedLow), "=d"(savedHigh) : "c"(0));
+  if ((savedLow & 6) == 6 && (b & bit_AVX2) != 0 && popcnt) names += "AVX2;";
+#endif
+  return names;
+}
+
+// Every kernel the processor runs is offered, the reference first, and the
+// fastest, the one in use, takes the bulk of a line, and lines together.
 TEST(Kernels, TheFastOnesRunHereAndTakeTheBulkOfALine) {
   const auto kernels = detail::runnableKernels();
   ASSERT_FALSE(kernels.empty());
   EXPECT_EQ(kernels.front().translate, detail::tableWalkOnly) << "the reference comes first";
-  EXPECT_EQ(detail::fastestKernel(), kernels.back().translate);
+  EXPECT_EQ(kernels.front().translateLines, nullptr);
+  EXPECT_EQ(detail::fastest.translate, kernels.back().translate);
+  EXPECT_EQ(detail::fastest.translateLines, kernels.back().translateLines);
+  EXPECT_EQ(detail::fastest.pastLastLineFeed, kernels.back().pastLastLineFeed);
   const std::string line(100, 'b');
   std::string out(400, '\0');
   for (const detail::Kernel& kernel : kernels.subspan(1)) {
-    const detail::Bulk bulk = kernel.translate(line, out.data(), out.size());
+    EXPECT_NE(kernel.translateLines, nullptr) << kernel.name;
+    const detail::Bulk bulk = kernel.translate(line.data(), line.size(), out.data(), out.size());
     EXPECT_GE(bulk.taken, 64u) << kernel.name;
     EXPECT_EQ(bulk.made, 3 * bulk.taken) << kernel.name;
     EXPECT_EQ(out.substr(0, bulk.made), reference(line.substr(0, bulk.taken))) << kernel.name;
@@ -205,6 +233,7 @@ TEST(Kernels, TheFastOnesRunHereAndTakeTheBulkOfALine) {
   std::string names;
   for (const detail::Kernel& kernel : kernels) names += std::string(kernel.name) + ";";
   RecordProperty("kernels", names);
+  EXPECT_EQ(names, kernelsTheProcessorRuns());
 }
 
 // Every room from nothing to more than the whole translation: each kernel's
@@ -277,30 +306,48 @@ TEST(LineFrames, MapEachCharacterOfTheClosingLinesToItsBytes) {
     std::vector<std::string_view> lines;
     std::string_view lineEnd;
     std::vector<std::size_t> bytes;  // from one character on
-    std::uint64_t lineEnds;
+    std::string lineEnds;            // for each character, 'e' for a line end
   };
-  const std::string whole(detail::LineFrame::betweenBytes - 1, 'w');
+  const std::string whole(detail::frameBetweenBytes - 1, 'w');
   std::vector<std::size_t> wholeBytes;
-  for (std::size_t byte = 1; byte <= detail::LineFrame::betweenBytes; ++byte) {
+  for (std::size_t byte = 1; byte <= detail::frameBetweenBytes; ++byte) {
     wholeBytes.push_back(byte);
   }
   const FrameCase cases[] = {
-      {{"ab", ""}, "\r\n", {1, 2, 4, 6}, 0b1100},
-      {{"ab", ""}, "\n", {1, 2, 3, 4}, 0b1100},
-      {{"", "", "Ask: "}, "\r\n", {2, 4, 5, 6, 7, 8, 9, 11}, 0b10000011},
-      {{whole}, "\n", wholeBytes, std::uint64_t{1} << 63},
+      {{"ab", ""}, "\r\n", {1, 2, 4, 6}, "..ee"},
+      {{"ab", ""}, "\n", {1, 2, 3, 4}, "..ee"},
+      {{"", "", "Ask: "}, "\r\n", {2, 4, 5, 6, 7, 8, 9, 11}, "ee.....e"},
+      {{whole}, "\n", wholeBytes, std::string(whole.size(), '.') + "e"},
   };
   for (const FrameCase& test : cases) {
+    ASSERT_TRUE(detail::LineFrame::fits(test.lines, test.lineEnd.size(), ""));
     const detail::LineFrame frame = detail::LineFrame::of(test.lines, test.lineEnd, "");
     const std::string where = ::testing::PrintToString(test.lines);
     ASSERT_EQ(frame.afterRoom, test.bytes.size()) << where;
     ASSERT_EQ(frame.afterSize, test.bytes.back()) << where;
+    std::string lineEnds;
     for (std::size_t characters = 1; characters <= frame.afterRoom; ++characters) {
       EXPECT_EQ(frame.afterBytes[characters], test.bytes[characters - 1])
           << where << ", " << characters << " characters";
+      lineEnds += frame.afterEndsLine[characters] ? 'e' : '.';
     }
-    EXPECT_EQ(frame.afterLineEnds, test.lineEnds) << where;
+    EXPECT_EQ(lineEnds, test.lineEnds) << where;
   }
+}
+
+// Texts fit a frame up to the bytes of its moves, and not a byte past them:
+// the label alone up to frameBeforeBytes, the closing lines and the label
+// together up to frameBetweenBytes. The dialogue's own texts fit.
+TEST(LineFrames, TakeTextsUpToTheirMovesAndTheDialoguesOwn) {
+  for (const std::size_t lineEndSize : {std::size_t{1}, detail::maxLineEndBytes}) {
+    EXPECT_TRUE(detail::LineFrame::fits(closingLines, lineEndSize, label)) << lineEndSize;
+  }
+  const std::string before(detail::frameBeforeBytes, 'b');
+  const std::string after(detail::frameBetweenBytes - detail::frameBeforeBytes - 1, 'a');
+  const std::array<std::string_view, 1> afterLines = {after};
+  EXPECT_TRUE(detail::LineFrame::fits(afterLines, 1, before));
+  EXPECT_FALSE(detail::LineFrame::fits(afterLines, 2, before));
+  EXPECT_FALSE(detail::LineFrame::fits({}, 1, before + "b"));
 }
 
 // What translating the first `taken` bytes of `text` together must make:
@@ -308,8 +355,8 @@ TEST(LineFrames, MapEachCharacterOfTheClosingLinesToItsBytes) {
 // pieces, and `after` for each line feed.
 std::string framedReference(std::string_view text, std::size_t taken,
                             const detail::LineFrame& frame, bool inLine) {
-  const std::string_view after(frame.texts.data(), frame.afterSize);
-  const std::string_view before(frame.texts.data() + frame.afterSize, frame.beforeSize);
+  const std::string_view after(frame.texts, frame.afterSize);
+  const std::string_view before(frame.texts + frame.afterSize, frame.beforeSize);
   std::string made;
   for (std::size_t at = 0; at <= taken; ++at) {
     const bool lineStart = at == 0 ? !inLine : text[at - 1] == '\n';
@@ -340,7 +387,7 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
   constexpr std::size_t guardSize = 8;
   const detail::LineFrame frame = testFrame();
   const std::size_t extraPerLine = frame.afterSize - frame.afterRoom;
-  constexpr std::size_t fullSize = detail::FullBuffers::leastSize;
+  constexpr std::size_t fullSize = detail::linesLeastRoom;
   std::vector<std::string> texts;
   for (const std::string& line : kernelLines()) texts.push_back(line + "\n");
   texts.emplace_back("\n\n\nbob\n" + std::string(40, 'k') + "\n\n" + std::string(31, 'e') + "\n");
@@ -363,12 +410,10 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
                                guard);
             char* const out = buffer.data() + guardSize;
             detail::FullBuffers full;
-            if (fullBuffers != 0) {
-              full.size = fullSize;
-              full.lastStart = out + room + (fullBuffers - 1) * fullSize;
-            }
-            const detail::LinesBulk bulk =
-                kernel.translateLines(view, out, out + room, frame, inLine, full);
+            full.available = std::min(fullBuffers, detail::FullBuffers::capacity);
+            full.size = fullSize;
+            const detail::LinesBulk bulk = kernel.translateLines(view.data(), view.size(), out,
+                                                                 out + room, frame, inLine, full);
             const std::string where = std::string(kernel.name) + ", room " +
                                       std::to_string(room) + ", text of " +
                                       std::to_string(text.size()) + ", full buffers " +
@@ -390,7 +435,7 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
             ASSERT_EQ(bulk.limit,
                       out + room + full.count * fullSize + linesEnded * extraPerLine)
                 << where;
-            ASSERT_LE(full.count, std::min(fullBuffers, detail::FullBuffers::capacity)) << where;
+            ASSERT_LE(full.count, full.available) << where;
             // Each full buffer holds as many characters as its room, a line
             // end counting as one, and ends before what was made after it.
             const char* fullStart = out;
@@ -407,15 +452,16 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
                 break;
               case detail::LinesStop::full:
                 ASSERT_GE(bulk.end, bulk.limit) << where;
-                ASSERT_TRUE(bulk.limit > full.lastStart ||
-                            full.count == detail::FullBuffers::capacity)
-                    << where << ": it could have gone on";
+                ASSERT_EQ(full.count, full.available) << where << ": it could have gone on";
                 ASSERT_LT(bulk.taken, text.size()) << where << ": the last line feed is left";
                 break;
               case detail::LinesStop::roomAfter:
                 ASSERT_EQ(text[bulk.taken - 1], '\n') << where;
+                // A buffer that its line's translation filled stops `full`.
+                ASSERT_GT(bulk.limit, bulk.end) << where;
                 ASSERT_LE(bulk.limit - bulk.end, static_cast<std::ptrdiff_t>(frame.afterRoom))
                     << where;
+                ASSERT_EQ(full.count, full.available) << where << ": it could have gone on";
                 break;
             }
           }
@@ -426,10 +472,9 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
   RecordProperty("line kernels", static_cast<int>(kernelsRun));
 }
 
-// Short lines that fill more buffers than are recorded at once: the kernel
-// stops at the first one it may not go on past, having made exactly what it
-// took.
-TEST(LineKernels, GoOnPastNoMoreFullBuffersThanTheyRecord) {
+// Short lines that fill more buffers than it may go on past: the kernel
+// stops at the first one it may not, having made exactly what it took.
+TEST(LineKernels, GoOnPastNoMoreFullBuffersThanTheyMay) {
   const detail::LineFrame frame = testFrame();
   std::string text;
   for (int line = 0; line < 300; ++line) text += "bob\n";
@@ -441,9 +486,10 @@ TEST(LineKernels, GoOnPastNoMoreFullBuffersThanTheyRecord) {
     std::string buffer(framedReference(text, text.size(), frame, false).size() + 256, '\0');
     char* const out = buffer.data();
     detail::FullBuffers full;
-    full.size = detail::FullBuffers::leastSize;
-    full.lastStart = out + buffer.size();
-    const detail::LinesBulk bulk = kernel.translateLines(view, out, out + room, frame, false, full);
+    full.size = detail::linesLeastRoom;
+    full.available = detail::FullBuffers::capacity;
+    const detail::LinesBulk bulk =
+        kernel.translateLines(view.data(), view.size(), out, out + room, frame, false, full);
     EXPECT_EQ(full.count, detail::FullBuffers::capacity) << kernel.name;
     EXPECT_NE(bulk.stop, detail::LinesStop::done) << kernel.name;
     const std::size_t framed = bulk.taken - (bulk.stop == detail::LinesStop::roomAfter ? 1 : 0);
