@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The checks beyond the ordinary build: the whole test suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, clang-tidy, a bounded run
+# AddressSanitizer and UndefinedBehaviorSanitizer, once as the program runs
+# here and once with the references alone, clang-tidy, a bounded run
 # of each fuzz target, and a build of the benchmarks so that they keep
 # compiling (they are run by hand: see bench/README.md).
 set -euo pipefail
@@ -12,9 +13,11 @@ build() {
   cmake --build --preset "$1" -j "$jobs"
 }
 
-echo "-- unit and end-to-end tests under the sanitizers"
-build asan
-ctest --preset asan -j "$jobs"
+echo "-- unit and end-to-end tests under the sanitizers, with the vector kernels and without"
+for preset in asan asan-references; do
+  build "$preset"
+  ctest --preset "$preset" -j "$jobs"
+done
 
 echo "-- clang-tidy"
 cmake --preset tidy

@@ -53,7 +53,7 @@ inline constexpr std::size_t spreadStoreBytes = 32;
 // How far past its room a line's translation may write: a group begun while
 // the room is not yet full makes three bytes a character, and its last
 // store reaches past its last piece.
-inline constexpr std::size_t translationRunOn = 3 * kernelGroup + (spreadStoreBytes - 3 * 8);
+inline constexpr std::size_t translationRunOn = 3 * kernelGroup + spreadStoreBytes - 24;
 // How far past a text of whole lines a kernel reads: its last group begins
 // at the last line's start.
 inline constexpr std::size_t linesOverread = kernelGroup;

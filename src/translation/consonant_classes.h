@@ -15,7 +15,9 @@
 #include "translation/translation.h"
 
 namespace xox::detail {
-namespace {  // NOLINT(cert-dcl59-cpp): a copy for each kernel file
+// A copy of everything for each kernel file, which only they include.
+// NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers)
+namespace {
 
 // Whether a byte value is one of listOfVocals: its piece is three bytes.
 constexpr bool doubled(unsigned value) { return match(static_cast<char>(value)).size() == 3; }
@@ -106,4 +108,5 @@ struct Spreads {
 constexpr Spreads spreads{};
 
 }  // namespace
+// NOLINTEND(cert-dcl59-cpp,misc-definitions-in-headers)
 }  // namespace xox::detail

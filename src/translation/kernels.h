@@ -24,12 +24,9 @@ struct Bulk {
 // Translates from the front of the `size` characters at `line` to `out`, a
 // group of characters at a time, for as long as what it has made is short
 // of `room`, so that it may make more than `room` and write as far as
-// `runOn` bytes past it; stops early wherever it likes, leaving the rest to
-// the table walk.
+// translationRunOn bytes past it; stops early wherever it likes, leaving the
+// rest to the table walk.
 using BulkTranslator = Bulk (*)(const char* line, std::size_t size, char* out, std::size_t room);
-
-// How far past its room a translation may write.
-inline constexpr std::size_t runOn = translationRunOn;
 
 // What stands in place of each line feed when lines are translated together:
 // `after` behind each line's translation, `before` ahead of the next line's.

@@ -90,7 +90,7 @@ inline LinePieces recursion(std::string_view line) { return LinePieces(line); }
 class JoinedPieces {
  public:
   // How far past its room a part may be written.
-  static constexpr std::size_t runOn = detail::runOn;
+  static constexpr std::size_t runOn = detail::translationRunOn;
 
   // The bulk of the line goes through `kernel`, the rest through the table
   // walk; every kernel gives the same bytes.

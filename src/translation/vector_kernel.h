@@ -19,7 +19,9 @@
 #include "translation/kernels.h"
 
 namespace xox::detail::vector {
-namespace {  // NOLINT(cert-dcl59-cpp): a copy for each kernel file
+// A copy of everything for each kernel file, which only they include.
+// NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers)
+namespace {
 
 // The classes of sixteen characters by `tables`: a byte of them each, no
 // bit set for a character that is no consonant.
@@ -276,4 +278,5 @@ struct GroupKernel {
 };
 
 }  // namespace
+// NOLINTEND(cert-dcl59-cpp,misc-definitions-in-headers)
 }  // namespace xox::detail::vector

@@ -199,12 +199,16 @@ std::vector<std::string> kernelLines() {
 std::string kernelsTheProcessorRuns() {
   std::string names = "table walk;";
 #if XOX_VECTOR_KERNELS_BUILT
-  unsigned a = 0, b = 0, c = 0, d = 0;
+  unsigned a = 0;
+  unsigned b = 0;
+  unsigned c = 0;
+  unsigned d = 0;
   if (__get_cpuid(1, &a, &b, &c, &d) == 0) return names;
   if ((c & bit_SSSE3) != 0) names += "SSSE3;";
   const bool popcnt = (c & bit_POPCNT) != 0;
   if ((c & bit_OSXSAVE) == 0 || __get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return names;
-  unsigned savedLow = 0, savedHigh = 0;
+  unsigned savedLow = 0;
+  unsigned savedHigh = 0;
   asm("xgetbv" : "=a"(savedLow), "=d"(savedHigh) : "c"(0));
   if ((savedLow & 6) == 6 && (b & bit_AVX2) != 0 && popcnt) names += "AVX2;";
 #endif
