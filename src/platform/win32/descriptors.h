@@ -14,8 +14,10 @@ namespace xox::platform {
 
 // The runtime and system calls whose results only a real Windows gives (a
 // console read aborted by a key, a handler refused), called through a table
-// handed to the descriptors and the process that make them, so that a test can
-// hand its own. Each table is constant: no writable word holds a call's address.
+// that whoever makes the descriptors or the process hands in: the program the
+// real calls, a test its own, which answer in their place. A member left out
+// is the real call. Tables are constant: a writable table of code addresses is
+// what an attacker who can write one word looks for.
 struct SystemCalls {
   decltype(&_read) read = _read;
   decltype(&_write) write = _write;
