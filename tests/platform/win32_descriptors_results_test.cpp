@@ -107,27 +107,24 @@ int __cdecl scriptedWrite(int descriptor, const void* /*bytes*/, unsigned size) 
   return writeAnswer.result;
 }
 
-// Fresh descriptors on the test's thread, which is then the dialogue's, and
-// the calls above in place of the system's.
+// The calls above in place of the system's; the console handler calls are
+// not made by the descriptors.
+constexpr SystemCalls scriptedCalls{.read = scriptedRead,
+                                    .write = scriptedWrite,
+                                    .getLastError = scriptedLastError,
+                                    .getOsfHandle = scriptedOsfHandle,
+                                    .getStdHandle = scriptedStdHandle,
+                                    .waitForSingleObject = scriptedWait};
+
+// Fresh descriptors on the test's thread, which is then the dialogue's, making
+// the calls above.
 class Win32DescriptorsResults : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = systemCalls;
-    systemCalls.read = scriptedRead;
-    systemCalls.write = scriptedWrite;
-    systemCalls.getLastError = scriptedLastError;
-    systemCalls.getOsfHandle = scriptedOsfHandle;
-    systemCalls.getStdHandle = scriptedStdHandle;
-    systemCalls.waitForSingleObject = scriptedWait;
     runtime = Runtime{};
     // Never destroyed, as the program's: it holds its lock for good.
-    runtime.descriptors = new Win32Descriptors;
+    runtime.descriptors = new Win32Descriptors(scriptedCalls);
   }
-
-  void TearDown() override { systemCalls = saved_; }
-
- private:
-  SystemCalls saved_;
 };
 
 // What a read comes back with.

@@ -43,7 +43,7 @@ class DialogueThread {
  public:
   DialogueThread() {
     std::thread([state = state_] {
-      auto* descriptors = new Win32Descriptors;
+      auto* descriptors = new Win32Descriptors(windowsCalls);
       state->made.set_value(descriptors);
       state->go.get_future().wait();
       std::string buffer(512, '\0');

@@ -81,11 +81,12 @@ constexpr bool refuses = false;
 constexpr bool asksSystem = true;
 constexpr bool asksNobody = false;
 
+// The real calls but for the registration, which the test answers.
+constexpr SystemCalls scriptedCalls{.setConsoleCtrlHandler = scriptedSetConsoleCtrlHandler};
+
 class Win32ProcessHandlers : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
-    saved_ = systemCalls;
-    systemCalls.setConsoleCtrlHandler = scriptedSetConsoleCtrlHandler;
     systemCallsMade.clear();
     systemRefuses = false;
   }
@@ -93,18 +94,14 @@ class Win32ProcessHandlers : public ::testing::TestWithParam<Scenario> {
   // Every slot left free for the next test, whatever this one got to.
   void TearDown() override {
     systemRefuses = false;
-    for (const char name : std::string("ABCDE")) {
-      systemProcess().removeConsoleHandler(handlerNamed(name));
-    }
-    systemCalls = saved_;
+    for (const char name : std::string("ABCDE")) process_.removeConsoleHandler(handlerNamed(name));
   }
 
- private:
-  SystemCalls saved_;
+  Win32Process process_{scriptedCalls};
 };
 
 TEST_P(Win32ProcessHandlers, EachSlotAsksItsOwnHandlerAndARefusalIsReported) {
-  Process& process = systemProcess();
+  Process& process = process_;
   // The routine the system was given for each handler it holds.
   std::map<char, PHANDLER_ROUTINE> routineOf;
   int index = 0;

@@ -24,26 +24,27 @@ unsigned runtimeCount(std::size_t size) {
 
 // Ctrl-C or Ctrl-Break during a console read ends it with nothing read,
 // leaving last-error code 995 on the standard-input handle.
-bool abortedByInterruptKey(int descriptor) {
-  if (systemCalls.getLastError() != ERROR_OPERATION_ABORTED) return false;
-  return reinterpret_cast<HANDLE>(systemCalls.getOsfHandle(descriptor)) ==
-         systemCalls.getStdHandle(STD_INPUT_HANDLE);
+bool abortedByInterruptKey(const SystemCalls& calls, int descriptor) {
+  if (calls.getLastError() != ERROR_OPERATION_ABORTED) return false;
+  return reinterpret_cast<HANDLE>(calls.getOsfHandle(descriptor)) ==
+         calls.getStdHandle(STD_INPUT_HANDLE);
 }
 
 // One `_read`, except that a console read aborted by an interrupt key is never
 // taken for end of input: it is given up once the key has interrupted the
 // dialogue, and issued again otherwise.
-IoResult readDescriptor(int descriptor, char* buffer, std::size_t capacity, HANDLE interruption) {
+IoResult readDescriptor(const SystemCalls& calls, int descriptor, char* buffer,
+                        std::size_t capacity, HANDLE interruption) {
   for (;;) {
     // So that a 995 left by an earlier call is not taken for this one's.
     SetLastError(ERROR_SUCCESS);
-    const int got = systemCalls.read(descriptor, buffer, runtimeCount(capacity));
+    const int got = calls.read(descriptor, buffer, runtimeCount(capacity));
     const int errorNumber = errno;
     if (got > 0) return {static_cast<std::size_t>(got), 0};
     // The system reports the aborted read as a success; should the runtime
     // see a failure in it, it is the same abort all the same.
-    if (!abortedByInterruptKey(descriptor)) return {0, got < 0 ? errorNumber : 0};
-    const DWORD verdict = systemCalls.waitForSingleObject(interruption, handlerVerdictWait);
+    if (!abortedByInterruptKey(calls, descriptor)) return {0, got < 0 ? errorNumber : 0};
+    const DWORD verdict = calls.waitForSingleObject(interruption, handlerVerdictWait);
     if (verdict == WAIT_OBJECT_0) return {};
   }
 }
@@ -60,8 +61,8 @@ int writeErrorNumber() {
 }  // namespace
 
 // The event is never closed: the process may end while a read waits on it.
-Win32Descriptors::Win32Descriptors()
-    : interruptionEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+Win32Descriptors::Win32Descriptors(const SystemCalls& calls)
+    : calls_(calls), interruptionEvent_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   InitializeCriticalSection(&dialogueAtWork_);
   EnterCriticalSection(&dialogueAtWork_);
 }
@@ -73,7 +74,7 @@ IoResult Win32Descriptors::read(int descriptor, char* buffer, std::size_t capaci
   // wait for input nobody is going to read.
   IoResult result;
   if (!interruptionRequested()) {
-    result = readDescriptor(descriptor, buffer, capacity, interruptionEvent_);
+    result = readDescriptor(calls_, descriptor, buffer, capacity, interruptionEvent_);
   }
   // Waits for good once a handler has taken the run over: what the read
   // brought is never acted on.
@@ -82,7 +83,7 @@ IoResult Win32Descriptors::read(int descriptor, char* buffer, std::size_t capaci
 }
 
 IoResult Win32Descriptors::write(int descriptor, const char* bytes, std::size_t size) {
-  const int written = systemCalls.write(descriptor, bytes, runtimeCount(size));
+  const int written = calls_.write(descriptor, bytes, runtimeCount(size));
   if (written < 0) return {0, writeErrorNumber()};
   return {static_cast<std::size_t>(written), 0};
 }
@@ -109,7 +110,7 @@ Descriptors& systemDescriptors() {
     // Standard descriptors keep the text mode they start in; nothing here or
     // later switches one to binary.
     _fmode = _O_TEXT;
-    return Win32Descriptors();
+    return Win32Descriptors(windowsCalls);
   }();
   return descriptors;
 }

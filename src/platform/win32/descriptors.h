@@ -13,8 +13,11 @@
 namespace xox::platform {
 
 // The runtime and system calls whose results only a real Windows gives (a
-// console read aborted by a key, a handler refused), called through this table
-// so that a test can answer in their place. The program keeps the real ones.
+// console read aborted by a key, a handler refused), called through a table
+// that whoever makes the descriptors or the process hands in: the program the
+// real calls, a test its own, which answer in their place. A member left out
+// is the real call. Tables are constant: a writable table of code addresses is
+// what an attacker who can write one word looks for.
 struct SystemCalls {
   decltype(&_read) read = _read;
   decltype(&_write) write = _write;
@@ -24,7 +27,8 @@ struct SystemCalls {
   decltype(&WaitForSingleObject) waitForSingleObject = WaitForSingleObject;
   decltype(&SetConsoleCtrlHandler) setConsoleCtrlHandler = SetConsoleCtrlHandler;
 };
-inline SystemCalls systemCalls;
+// The real calls, in read-only data.
+inline constexpr SystemCalls windowsCalls{};
 
 // Every read is made on the dialogue's own thread, as the runtime makes it.
 // Nothing cuts a read waiting on a pipe short (cancelling one fails under
@@ -36,7 +40,7 @@ class Win32Descriptors final : public Descriptors {
   // The thread that makes the descriptors is the dialogue's: it holds the
   // lock from here on. Never destroyed while the process runs: a handler
   // that has taken the run over keeps the lock to the end.
-  Win32Descriptors();
+  explicit Win32Descriptors(const SystemCalls& calls);
   Win32Descriptors(const Win32Descriptors&) = delete;
   Win32Descriptors& operator=(const Win32Descriptors&) = delete;
 
@@ -54,6 +58,7 @@ class Win32Descriptors final : public Descriptors {
   bool takeOverWaitingRead() override;
 
  private:
+  const SystemCalls& calls_;
   // A critical section, which every Windows from XP on has.
   CRITICAL_SECTION dialogueAtWork_;
   std::atomic<bool> interruption_{false};
@@ -61,6 +66,21 @@ class Win32Descriptors final : public Descriptors {
   // Manual-reset and never reset: a console read aborted by the interrupt key
   // waits on it for the handler's verdict, and returns at once after it.
   HANDLE interruptionEvent_;
+};
+
+// Console handler registration and the end of the process (process.cpp). Every
+// such process shares the one table of handler slots.
+class Win32Process final : public Process {
+ public:
+  explicit Win32Process(const SystemCalls& calls) : calls_(calls) {}
+
+  bool addConsoleHandler(ConsoleHandler handler) override;
+  bool removeConsoleHandler(ConsoleHandler handler) override;
+  [[noreturn]] void exit(int status) override;
+  [[noreturn]] void exitFromHandler(int status) override;
+
+ private:
+  const SystemCalls& calls_;
 };
 
 }  // namespace xox::platform

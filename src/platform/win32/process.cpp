@@ -33,39 +33,37 @@ constexpr std::array<PHANDLER_ROUTINE, sizeof...(slot)> routinesFor(std::index_s
 }
 constexpr auto routines = routinesFor(std::make_index_sequence<consoleHandlerSlots>());
 
-class Win32Process final : public Process {
- public:
-  bool addConsoleHandler(ConsoleHandler handler) override {
-    for (std::size_t slot = 0; slot < consoleHandlerSlots; ++slot) {
-      ConsoleHandler empty = nullptr;
-      if (!handlers.at(slot).compare_exchange_strong(empty, handler)) continue;
-      if (systemCalls.setConsoleCtrlHandler(routines[slot], TRUE)) return true;
-      handlers[slot].store(nullptr);
-      return false;
-    }
-    return false;
-  }
-
-  bool removeConsoleHandler(ConsoleHandler handler) override {
-    for (std::size_t slot = 0; slot < consoleHandlerSlots; ++slot) {
-      if (handlers.at(slot).load() != handler) continue;
-      if (!systemCalls.setConsoleCtrlHandler(routines[slot], FALSE)) return false;
-      handlers[slot].store(nullptr);
-      return true;
-    }
-    return false;
-  }
-
-  [[noreturn]] void exit(int status) override { std::exit(status); }
-  // The runtime's _exit skips its atexit table, and with it the static
-  // destructors.
-  [[noreturn]] void exitFromHandler(int status) override { ::_exit(status); }
-};
-
 }  // namespace
 
+bool Win32Process::addConsoleHandler(ConsoleHandler handler) {
+  for (std::size_t slot = 0; slot < consoleHandlerSlots; ++slot) {
+    ConsoleHandler empty = nullptr;
+    if (!handlers.at(slot).compare_exchange_strong(empty, handler)) continue;
+    if (calls_.setConsoleCtrlHandler(routines[slot], TRUE)) return true;
+    handlers[slot].store(nullptr);
+    return false;
+  }
+  return false;
+}
+
+bool Win32Process::removeConsoleHandler(ConsoleHandler handler) {
+  for (std::size_t slot = 0; slot < consoleHandlerSlots; ++slot) {
+    if (handlers.at(slot).load() != handler) continue;
+    if (!calls_.setConsoleCtrlHandler(routines[slot], FALSE)) return false;
+    handlers[slot].store(nullptr);
+    return true;
+  }
+  return false;
+}
+
+void Win32Process::exit(int status) { std::exit(status); }
+
+// The runtime's _exit skips its atexit table, and with it the static
+// destructors.
+void Win32Process::exitFromHandler(int status) { ::_exit(status); }
+
 Process& systemProcess() {
-  static Win32Process process;
+  static Win32Process process(windowsCalls);
   return process;
 }
 
