@@ -327,7 +327,7 @@ class OutputStream {
   int descriptor_;
   std::string_view name_;
   BufferMode mode_;
-  std::array<char, 2> lineEnd_{};
+  std::array<char, detail::maxLineEndBytes> lineEnd_{};
   std::size_t lineEndSize_;
   // Room for a buffer and what runs on past it, begun anywhere in the room
   // of the full buffers that lines translated together go on past.
