@@ -45,8 +45,11 @@ TEST(Dialogue, TwoLinesThenEndOfInputOnAConsole) {
   // Each line leaves whole at its terminator, so every prompt is out before
   // the read that follows it.
   const std::size_t promptWrite = prompt.size() + 1;
-  EXPECT_EQ(fake.writeSizes(1), (Sizes{promptWrite, label.size() + 12, 1, promptWrite,
-                                       label.size() + 11, 1, promptWrite}));
+  const auto labelWrite = [](std::string_view translation) {
+    return label.size() + translation.size() + 1;
+  };
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{promptWrite, labelWrite("HoHelollolo"), 1, promptWrite,
+                                       labelWrite("Yesos, 42!"), 1, promptWrite}));
   using K = testing::DescriptorCall::Kind;
   std::vector<K> order;
   for (const auto& call : fake.calls) order.push_back(call.kind);

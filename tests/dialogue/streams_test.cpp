@@ -360,9 +360,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LineModeWrites,
 TEST(Output, PiecesOfOneLineLeaveAsOneWrite) {
   FakeDescriptors fake;
   OutputStream output(fake, 1, "<stdout>", BufferMode::line);
+  const std::string line = std::string(label) + "HoHelollolo\n";
   output.writeLine({label, "HoHelollolo"});
-  EXPECT_EQ(fake.writeSizes(1), (Sizes{label.size() + 12}));
-  EXPECT_EQ(fake.written(1), std::string(label) + "HoHelollolo\n");
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{line.size()}));
+  EXPECT_EQ(fake.written(1), line);
 }
 
 // A buffer's characters leave in one write, with the 13 of each line end
@@ -441,8 +442,11 @@ TEST(Output, ShortWritesContinueWithTheRest) {
 // last left, a cut between a 13 and its 10 included, and after a failure
 // the flush sends exactly the rest.
 TEST(Output, ShortWritesAtEveryOffsetOfABlockLeaveExactlyTheRestHeld) {
-  // Lines of "ab", and as much of one more as fills the buffer.
-  const std::size_t full = aBuffer / 3 * 4 + aBuffer % 3;
+  // Lines of "ab", the first longer where it takes that for the buffer to
+  // fill with the text of a line, before its line end.
+  const std::string first = "ab" + std::string((aBuffer - 2) % 3, 'c');
+  const std::size_t lineEnds = (aBuffer - first.size()) / 3;
+  const std::size_t full = aBuffer + lineEnds;
   for (const bool restFails : {false, true}) {
     for (std::size_t cut = 1; cut + 1 < full; ++cut) {
       SCOPED_TRACE(::testing::Message() << "cut at " << cut << (restFails ? ", then a failure" : ""));
@@ -465,8 +469,9 @@ TEST(Output, ShortWritesAtEveryOffsetOfABlockLeaveExactlyTheRestHeld) {
       auto writeLines = [&] {
         // The failure cuts the last line short before its line end.
         while (fake.calls.empty()) {
-          expected += "ab";
-          output.writeLine({"ab"});
+          const std::string line = expected.empty() ? first : "ab";
+          expected += line;
+          output.writeLine({line});
           expected += "\r\n";
         }
       };
