@@ -733,7 +733,8 @@ TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
 // The dialogue's own texts take the fast ways in a block buffer, in either
 // line-end form: the closing lines in one move, and whole lines framed
 // together wherever the processor has a translation of lines; never in a
-// line buffer, nor with closing lines too long for one move.
+// line buffer, nor with closing lines too long for one move. A line that
+// takes all of the move's bytes still goes in it.
 TEST(Output, TheDialoguesTextsTakeTheFastWays) {
   const std::string tooLong(PreparedLines::maxBytes, 'x');
   const std::array<std::string_view, 1> tooLongLines = {tooLong};
@@ -744,6 +745,9 @@ TEST(Output, TheDialoguesTextsTakeTheFastWays) {
     OutputStream line(fake, 1, "<stdout>", BufferMode::line);
     EXPECT_TRUE(block.prepare(closingLines).movedWhole()) << lineEnd.size();
     EXPECT_FALSE(block.prepare(tooLongLines).movedWhole()) << lineEnd.size();
+    const std::string fills(PreparedLines::maxBytes - lineEnd.size(), 'x');
+    const std::array<std::string_view, 1> fillingLines = {fills};
+    EXPECT_TRUE(block.prepare(fillingLines).movedWhole()) << lineEnd.size();
     for (const detail::Kernel& kernel : detail::runnableKernels()) {
       const std::string where = std::string(kernel.name) + ", " + std::to_string(lineEnd.size());
       EXPECT_EQ(block.prepareFrame(label, closingLines, kernel.translateLines).taken(),
