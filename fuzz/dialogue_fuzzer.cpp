@@ -34,14 +34,15 @@ std::string translatedModel(std::string_view line) {
 // What the dialogue writes for the whole input: a cycle per line, where a
 // line ends at a line feed and the last one may lack it, then a last prompt.
 std::string dialogueModel(std::string_view input) {
+  const std::string promptLine = std::string(xox::prompt) + "\n";
   std::string expected;
   while (!input.empty()) {
     const std::size_t end = input.find('\n');
     const std::string_view line = input.substr(0, end);
-    expected += "Write your string: \nTranslated: " + translatedModel(line) + "\n\n";
+    expected += promptLine + std::string(xox::label) + translatedModel(line) + "\n\n";
     input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
   }
-  return expected + "Write your string: \n";
+  return expected + promptLine;
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -57,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A console or a file on either side: line or block buffering.
   fake.characterDevice[0] = provider.ConsumeBool();
   fake.characterDevice[1] = provider.ConsumeBool();
-  // Each write takes at most this much; 0 takes all it is offered.
-  const auto writeLimit = provider.ConsumeIntegralInRange<std::size_t>(0, 600);
+  // Each write takes at most this much, from a byte to more than a buffer;
+  // 0 takes all it is offered.
+  const auto writeLimit = provider.ConsumeIntegralInRange<std::size_t>(
+      0, xox::streamBufferSize + xox::streamBufferSize / 8);
   fake.onWrite = [writeLimit](int, std::string_view bytes) {
     const std::size_t taken =
         writeLimit == 0 || writeLimit > bytes.size() ? bytes.size() : writeLimit;
@@ -66,10 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
 
   // Read sizes come from the end of the data and read contents from the
-  // front; a size of 0 is a read cut short by a signal, which is read again.
+  // front, up to what a read asks for; a size of 0 is a read cut short by a
+  // signal, which is read again.
   std::string input;
   while (provider.remaining_bytes() > 0) {
-    const auto readSize = provider.ConsumeIntegralInRange<std::size_t>(0, 512);
+    const auto readSize = provider.ConsumeIntegralInRange<std::size_t>(0, xox::streamBufferSize);
     if (readSize == 0) {
       fake.failRead(EINTR);
       continue;

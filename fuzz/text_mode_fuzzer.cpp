@@ -17,12 +17,13 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/sizes.h"
 #include "platform/posix/descriptors.h"
 
 namespace {
 
 // What the streams ask for in one read.
-constexpr std::size_t maxCapacity = 512;
+constexpr std::size_t maxCapacity = xox::streamBufferSize;
 
 std::string collapsedModel(std::string_view input) {
   std::string collapsed;
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A read may need room for a 13 held over from the last one and a byte
     // after it; the streams always ask for a whole buffer.
     const auto capacity = provider.ConsumeIntegralInRange<std::size_t>(2, maxCapacity);
-    const auto pieceSize = provider.ConsumeIntegralInRange<std::size_t>(1, 512);
+    const auto pieceSize = provider.ConsumeIntegralInRange<std::size_t>(1, maxCapacity);
     const std::string piece = provider.ConsumeBytesAsString(pieceSize);
     pipe.write(piece);
     input += piece;

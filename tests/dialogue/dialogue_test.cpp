@@ -44,7 +44,12 @@ TEST(Dialogue, TwoLinesThenEndOfInputOnAConsole) {
   EXPECT_EQ(fake.written(1), cycle("HoHelollolo") + cycle("Yesos, 42!") + promptLine);
   // Each line leaves whole at its terminator, so every prompt is out before
   // the read that follows it.
-  EXPECT_EQ(fake.writeSizes(1), (Sizes{20, 24, 1, 20, 23, 1, 20}));
+  const std::size_t promptWrite = prompt.size() + 1;
+  const auto labelWrite = [](std::string_view translation) {
+    return label.size() + translation.size() + 1;
+  };
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{promptWrite, labelWrite("HoHelollolo"), 1, promptWrite,
+                                       labelWrite("Yesos, 42!"), 1, promptWrite}));
   using K = testing::DescriptorCall::Kind;
   std::vector<K> order;
   for (const auto& call : fake.calls) order.push_back(call.kind);
@@ -52,16 +57,20 @@ TEST(Dialogue, TwoLinesThenEndOfInputOnAConsole) {
                                    K::write, K::write, K::write, K::read}));
 }
 
-// In block mode a buffer is written the moment its 512th character is held,
+// In block mode a buffer is written the moment its last character is held,
 // wherever that falls among the line ends and the prompt that close a cycle,
 // and so before the next line is read; a line end counts as one character
 // in either form. The calls are held to a model of exactly that.
 TEST(Dialogue, ABlockIsWrittenWhenFullWhereverItFallsAmongTheLinesThatCloseACycle) {
   using K = testing::DescriptorCall::Kind;
+  // The first line that puts the closing lines of the first cycle just past
+  // the buffer's end, after the first prompt and the label.
+  const std::size_t closingAtTheEnd = streamBufferSize - (prompt.size() + 1) - label.size();
   for (const std::string lineEnd : {"\n", "\r\n"}) {
-    // The 512th character falls before, on each of, and after the closing
-    // line ends and prompt of the first cycle.
-    for (std::size_t length = 450; length <= 490; ++length) {
+    // The buffer's last character falls before, on each of, and after the
+    // closing line ends and prompt of the first cycle.
+    for (std::size_t length = closingAtTheEnd - detail::closingCharacters - 8;
+         length <= closingAtTheEnd + 10; ++length) {
       const std::vector<std::string> lines = {std::string(length, 'a'), "b"};
       std::vector<std::pair<K, std::size_t>> expected;
       std::size_t characters = 0;
@@ -103,11 +112,13 @@ TEST(Dialogue, EndOfInputAtTheFirstReadLeavesOnlyThePrompt) {
 
 TEST(Dialogue, EveryLineIsTranslatedAloneAndNothingIsCarriedOver) {
   FakeDescriptors fake;
-  const std::string longLine(1500, 'k');
+  // Longer than two reads, and gathered over three.
+  const std::size_t aRead = streamBufferSize;
+  const std::string longLine(2 * aRead + aRead / 2, 'k');
   fake.deliver("\n   \nquit\nquit\n");
-  fake.deliver(longLine.substr(0, 512));
-  fake.deliver(longLine.substr(512, 512));
-  fake.deliver(longLine.substr(1024) + "\n");
+  fake.deliver(longLine.substr(0, aRead));
+  fake.deliver(longLine.substr(aRead, aRead));
+  fake.deliver(longLine.substr(2 * aRead) + "\n");
   EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
   std::string expected;
   for (const std::string& translation :

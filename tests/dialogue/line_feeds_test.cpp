@@ -34,11 +34,14 @@ TEST(LineFeedMap, SetsTheBitOfEachLineFeedAndNoOther) {
     std::vector<std::size_t> lineFeeds;
     LineFeedMap expected;
   };
+  // The map's last byte is the last bit of its last word.
+  LineFeedMap withTheLast = {0, 3};
+  withTheLast.back() = std::uint64_t{1} << 63;
   const Case cases[] = {
       {{}, {}},
       {{0}, {1}},
       {{1, 63}, {std::uint64_t{1} << 63 | 2}},
-      {{64, 65, 511}, {0, 3, 0, 0, 0, 0, 0, std::uint64_t{1} << 63}},
+      {{64, 65, lineFeedMapBytes - 1}, withTheLast},
       {{130, 300}, {0, 0, 4, 0, std::uint64_t{1} << 44}},
   };
   for (const Case& test : cases) {
@@ -72,10 +75,10 @@ TEST(LastLineFeed, TheReferenceFindsItsEnd) {
 }
 
 // Each kernel's search for the last line feed against the reference, at
-// every size a read can bring and every start modulo the widest step (32
-// bytes): bytes of every value with line feeds among them, no line feed at
-// all, and nothing but line feeds. Line feeds follow the bytes, where a
-// search that looked beyond its size would find them.
+// every size a read can bring and every start modulo the widest step (a
+// kernel's group): bytes of every value with line feeds among them, no line
+// feed at all, and nothing but line feeds. Line feeds follow the bytes, where
+// a search that looked beyond its size would find them.
 TEST(LastLineFeed, EveryKernelFindsWhatTheReferenceFinds) {
   struct Pattern {
     const char* name;
@@ -88,9 +91,9 @@ TEST(LastLineFeed, EveryKernelFindsWhatTheReferenceFinds) {
       {"line feeds only", [](std::size_t) { return '\n'; }},
   };
   for (const Pattern& pattern : patterns) {
-    for (std::size_t start = 0; start < 32; ++start) {
+    for (std::size_t start = 0; start < kernelGroup; ++start) {
       for (std::size_t size = 0; size <= lineFeedMapBytes; ++size) {
-        std::string storage(start + size + 64, '\n');
+        std::string storage(start + size + 2 * kernelGroup, '\n');
         for (std::size_t at = 0; at < size; ++at) storage[start + at] = pattern.byteAt(at);
         const char* const bytes = storage.data() + start;
         const std::size_t pastLast = pastLastLineFeedBytewise(bytes, size);

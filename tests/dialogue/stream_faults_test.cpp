@@ -79,7 +79,7 @@ StreamError failAt(Site site, int number) {
         break;
       }
       case Site::terminator:
-        streams.output().writeLine({"Write your string: "});
+        streams.output().writeLine({prompt});
         break;
       case Site::terminatorFillingTheBuffer:
         streams.output().writeLine({std::string(streamBufferSize - 1, 'u')});

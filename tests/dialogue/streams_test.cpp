@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,13 @@ using testing::FakeDescriptors;
 using testing::joined;
 using testing::raisedBy;
 using testing::wholeOf;
+
+// What one read asks for, and the characters a buffer holds before it is
+// written: where line input and output meet their edges.
+constexpr std::size_t aRead = streamBufferSize;
+constexpr std::size_t aBuffer = streamBufferSize;
+// The bytes that one word of line input's map of line feeds stands for.
+constexpr std::size_t mapWord = std::numeric_limits<detail::LineFeedMap::value_type>::digits;
 
 // A label line whose text is `line`'s translation, written twice in `mode`:
 // made as it is written from `line`'s parts, and as the same text whole. Both
@@ -50,11 +58,12 @@ void writeBothWays(LineParts line, BufferMode mode, WrittenBothWays& written) {
 
 TEST(LineInput, GathersALongLineOverSeveralRefills) {
   FakeDescriptors fake;
-  fake.deliver(std::string(512, 'a'));
-  fake.deliver(std::string(188, 'a') + "\n");
+  const std::size_t rest = aRead / 3;  // shorter than a read
+  fake.deliver(std::string(aRead, 'a'));
+  fake.deliver(std::string(rest, 'a') + "\n");
   InputStream input(fake);
-  EXPECT_EQ(joined(input.readLine()), std::string(700, 'a'));
-  EXPECT_EQ(fake.readSizes(), (Sizes{512, 512}));
+  EXPECT_EQ(joined(input.readLine()), std::string(aRead + rest, 'a'));
+  EXPECT_EQ(fake.readSizes(), (Sizes{aRead, aRead}));
 }
 
 // A line longer than a block of line storage comes back in several parts,
@@ -98,7 +107,7 @@ TEST(LineInput, KeepsWhatFollowsATerminatorForTheNextLine) {
   EXPECT_EQ(joined(input.readLine()), "ab");
   EXPECT_EQ(joined(input.readLine()), "cdef");
   EXPECT_EQ(joined(input.readLine()), "gh");
-  EXPECT_EQ(fake.readSizes(), (Sizes{512, 512}));
+  EXPECT_EQ(fake.readSizes(), (Sizes{aRead, aRead}));
 }
 
 TEST(LineInput, ReturnsAFinalLineWithoutTerminatorThenEndOfFile) {
@@ -150,13 +159,13 @@ TEST(LineInput, AReadCutShortByAnInterruptionIsNotEndOfInput) {
 // A line ending at every position of the buffer, and so on either side of
 // every edge of its line feeds' map's words and of the buffer's last byte:
 // a line of every length up to past two buffers, then empty lines in a row
-// and short lines, read 512 bytes at a time as from a file, and in shorter
-// reads as from a pipe.
+// and short lines, one longer than a word of the map, read a read's worth at
+// a time as from a file, and in shorter reads as from a pipe.
 TEST(LineInput, FindsEachLineEndWhereverItFalls) {
-  for (const std::size_t readSize : {streamBufferSize, std::size_t{100}}) {
-    for (std::size_t length = 0; length <= 2 * streamBufferSize + 1; ++length) {
+  for (const std::size_t readSize : {aRead, aRead / 5}) {
+    for (std::size_t length = 0; length <= 2 * aRead + 1; ++length) {
       const std::vector<std::string> lines = {std::string(length, 'a'), "", "", "b",
-                                              std::string(70, 'c'), ""};
+                                              std::string(mapWord + 6, 'c'), ""};
       std::string bytes;
       for (const std::string& line : lines) bytes += line + "\n";
       FakeDescriptors fake;
@@ -205,21 +214,34 @@ std::vector<std::string> linesOf(std::string_view first, std::size_t times, std:
   return lines;
 }
 
+// A read's worth of short lines, the last cut short where the read ends:
+// line feeds in every word of the map.
+constexpr std::size_t shortLines = aRead / 3;
+constexpr std::string_view shortLinesCut = std::string_view("cd").substr(0, aRead % 3);
+std::string aReadOfShortLines() { return repeated("ab\n", shortLines) + std::string(shortLinesCut); }
+
+// A line feed halfway into the map's last word, with the read's last byte.
+constexpr std::size_t lastWordStart = (aRead - 1) / mapWord * mapWord;
+constexpr std::size_t inTheLastWord = lastWordStart + (aRead - lastWordStart) / 2;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineInputAfterShorterReads,
     ::testing::Values(
         // A full buffer of line feeds in every word, then a read of two
         // bytes: its map is the new read's alone.
-        ShortReads{"AFullBufferThenTwoBytes", {repeated("ab\n", 170) + "cd", "ef", "g\n"},
-                   linesOf("ab", 170, "cdefg")},
+        ShortReads{"AFullBufferThenTwoBytes", {aReadOfShortLines(), "ef", "g\n"},
+                   linesOf("ab", shortLines, std::string(shortLinesCut) + "efg")},
         // A line feed in the last word only, then a short read.
         ShortReads{"ALineFeedInTheLastWordThenAShortRead",
-                   {std::string(480, 'a') + "\n" + std::string(31, 'b'), "c\n"},
-                   {std::string(480, 'a'), std::string(31, 'b') + "c"}},
+                   {std::string(inTheLastWord, 'a') + "\n" +
+                        std::string(aRead - inTheLastWord - 1, 'b'),
+                    "c\n"},
+                   {std::string(inTheLastWord, 'a'),
+                    std::string(aRead - inTheLastWord - 1, 'b') + "c"}},
         ShortReads{"LineFeedsOnlyThenOneByteReads",
-                   {std::string(512, '\n'), "x", "\n", "\n", "y", "\n"},
+                   {std::string(aRead, '\n'), "x", "\n", "\n", "y", "\n"},
                    [] {
-                     std::vector<std::string> lines(512);
+                     std::vector<std::string> lines(aRead);
                      lines.insert(lines.end(), {"x", "", "y"});
                      return lines;
                    }()}),
@@ -272,15 +294,17 @@ LinesTaken takeLines(const std::vector<std::string>& reads, const std::vector<bo
 // reads and the same end, however the two ways take turns, and whether a
 // line came in one read or in several.
 TEST(LineInput, WholeLinesTakenTogetherAreTheLinesReadOneByOneWithTheSameReads) {
+  // Two short reads that bring more than a read's worth of one line.
+  const std::size_t overHalf = aRead * 3 / 5;
   const std::vector<std::vector<std::string>> inputs = {
       {},
       {"\n\n\n"},
       {"ab\ncd\nef", "gh\nij\n", "kl"},
-      {"x\n" + std::string(510, 'y'), "z\n"},
+      {"x\n" + std::string(aRead - 2, 'y'), "z\n"},
       {"a\nbbb", "ccc", "EINTR", "ddd\ne\n"},
-      {"\n" + std::string(511, 'p'), std::string(512, 'q'), "r\ns\n"},
-      {std::string(300, 'a'), std::string(300, 'b'), "c\nd\n", "e"},
-      {repeated("ab\n", 170) + "cd", "ef", "g\n"},
+      {"\n" + std::string(aRead - 1, 'p'), std::string(aRead, 'q'), "r\ns\n"},
+      {std::string(overHalf, 'a'), std::string(overHalf, 'b'), "c\nd\n", "e"},
+      {aReadOfShortLines(), "ef", "g\n"},
   };
   const std::vector<std::vector<bool>> turns = {{true}, {false, true}, {true, false, true}};
   for (const std::vector<std::string>& reads : inputs) {
@@ -309,8 +333,8 @@ struct LineWrites {
 
 class LineModeWrites : public ::testing::TestWithParam<LineWrites> {};
 
-// A buffer holds 512 characters, a line end counting as one whatever its
-// form; the writes carry the line end as the descriptors take it.
+// A buffer holds streamBufferSize characters, a line end counting as one
+// whatever its form; the writes carry the line end as the descriptors take it.
 TEST_P(LineModeWrites, ALineReachesTheDescriptorInBufferSizedWritesEndingAtItsTerminator) {
   for (const std::string lineEnd : lineEndForms) {
     FakeDescriptors fake;
@@ -326,24 +350,32 @@ TEST_P(LineModeWrites, ALineReachesTheDescriptorInBufferSizedWritesEndingAtItsTe
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LineModeWrites,
-                         ::testing::Values(LineWrites{19, {20}},  // the prompt
-                                           LineWrites{0, {1}},    // an empty line
-                                           LineWrites{600, {512, 89}},
-                                           LineWrites{511, {512}},
-                                           LineWrites{512, {512, 1}},
-                                           LineWrites{1100, {512, 512, 77}}));
+                         ::testing::Values(LineWrites{prompt.size(), {prompt.size() + 1}},
+                                           LineWrites{0, {1}},  // an empty line
+                                           LineWrites{aBuffer + 88, {aBuffer, 89}},
+                                           LineWrites{aBuffer - 1, {aBuffer}},
+                                           LineWrites{aBuffer, {aBuffer, 1}},
+                                           LineWrites{2 * aBuffer + 76, {aBuffer, aBuffer, 77}}));
 
 TEST(Output, PiecesOfOneLineLeaveAsOneWrite) {
   FakeDescriptors fake;
   OutputStream output(fake, 1, "<stdout>", BufferMode::line);
-  output.writeLine({"Translated: ", "HoHelollolo"});
-  EXPECT_EQ(fake.writeSizes(1), (Sizes{24}));
-  EXPECT_EQ(fake.written(1), "Translated: HoHelollolo\n");
+  const std::string line = std::string(label) + "HoHelollolo\n";
+  output.writeLine({label, "HoHelollolo"});
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{line.size()}));
+  EXPECT_EQ(fake.written(1), line);
 }
 
-// 512 characters leave in one write, with the 13 of each line end among
-// them beside the 512 where the descriptors take 13 10.
+// A buffer's characters leave in one write, with the 13 of each line end
+// among them beside them where the descriptors take 13 10: prompt lines are
+// held while they leave room, and the one that fills the buffer writes it.
 TEST(Output, BlockModeHoldsOutputUntilTheBufferIsFullThenFlushWritesTheRest) {
+  const std::size_t lineCharacters = prompt.size() + 1;
+  const std::size_t held = (aBuffer - 1) / lineCharacters;
+  const std::size_t lineEndsInAFullBuffer = aBuffer / lineCharacters;
+  // What the last line puts past the full buffer: nothing, if its line end
+  // filled it.
+  const std::size_t rest = (held + 1) * lineCharacters - aBuffer;
   for (const std::string lineEnd : lineEndForms) {
     FakeDescriptors fake;
     fake.lineEndForm = lineEnd;
@@ -352,48 +384,55 @@ TEST(Output, BlockModeHoldsOutputUntilTheBufferIsFullThenFlushWritesTheRest) {
     output.flush();
     EXPECT_TRUE(fake.calls.empty()) << "nothing held, nothing written";
     std::string expected;
-    for (int i = 0; i < 25; ++i) {  // 25 lines of 20 characters: 500 held
-      output.writeLine({"Write your string: "});
-      expected += "Write your string: " + lineEnd;
+    for (std::size_t i = 0; i < held; ++i) {
+      output.writeLine({prompt});
+      expected += std::string(prompt) + lineEnd;
     }
     EXPECT_TRUE(fake.calls.empty());
-    output.writeLine({"Write your string: "});
-    expected += "Write your string: " + lineEnd;
-    EXPECT_EQ(fake.writeSizes(1), (Sizes{512 + 25 * extra}));
+    output.writeLine({prompt});
+    expected += std::string(prompt) + lineEnd;
+    Sizes writes = {aBuffer + lineEndsInAFullBuffer * extra};
+    EXPECT_EQ(fake.writeSizes(1), writes);
     output.flush();
-    EXPECT_EQ(fake.writeSizes(1), (Sizes{512 + 25 * extra, 8 + extra}));
+    if (rest > 0) writes.push_back(rest + extra);
+    EXPECT_EQ(fake.writeSizes(1), writes);
     EXPECT_EQ(fake.written(1), expected);
   }
 }
 
 // Lines that are all line ends, and one that fills the buffer to its last
-// character with one: the buffer is full at 512 characters and not before.
-TEST(Output, ABufferOfLineEndsIsFullAt512Characters) {
+// character with one: the buffer is full at its last character and not
+// before.
+TEST(Output, ABufferOfLineEndsIsFullAtItsLastCharacter) {
   for (const std::string lineEnd : lineEndForms) {
     FakeDescriptors fake;
     fake.lineEndForm = lineEnd;
     OutputStream output(fake, 1, "<stdout>", BufferMode::block);
-    for (int i = 0; i < 511; ++i) output.writeLine({});
+    for (std::size_t i = 0; i + 1 < aBuffer; ++i) output.writeLine({});
     EXPECT_TRUE(fake.calls.empty()) << lineEnd.size();
     output.writeLine({});
-    EXPECT_EQ(fake.writeSizes(1), (Sizes{512 * lineEnd.size()}));
-    output.writeLine({std::string(509, 'x')});
+    EXPECT_EQ(fake.writeSizes(1), (Sizes{aBuffer * lineEnd.size()}));
+    output.writeLine({std::string(aBuffer - 3, 'x')});
     output.writeLine({});
-    EXPECT_EQ(fake.writeSizes(1).size(), 1u) << "511 characters held";
+    EXPECT_EQ(fake.writeSizes(1).size(), 1u) << "a character short of a buffer held";
     output.writeLine({});
-    EXPECT_EQ(fake.writeSizes(1), (Sizes{512 * lineEnd.size(), 509 + 3 * lineEnd.size()}));
+    EXPECT_EQ(fake.writeSizes(1),
+              (Sizes{aBuffer * lineEnd.size(), aBuffer - 3 + 3 * lineEnd.size()}));
   }
 }
 
+// A line shorter than a buffer, written at its terminator, taken a third
+// at a time.
 TEST(Output, ShortWritesContinueWithTheRest) {
   FakeDescriptors fake;
-  fake.onWrite = [](int, std::string_view bytes) {
-    return platform::IoResult{std::min<std::size_t>(bytes.size(), 100), 0};
+  const std::size_t taken = aBuffer / 5;
+  fake.onWrite = [taken](int, std::string_view bytes) {
+    return platform::IoResult{std::min(bytes.size(), taken), 0};
   };
   OutputStream output(fake, 1, "<stdout>", BufferMode::line);
-  const std::string text(300, 'x');
+  const std::string text(3 * taken, 'x');
   output.writeLine({text});
-  EXPECT_EQ(fake.writeSizes(1), (Sizes{301, 201, 101, 1}));
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{3 * taken + 1, 2 * taken + 1, taken + 1, 1}));
   EXPECT_EQ(fake.written(1), text + "\n");
 }
 
@@ -403,7 +442,11 @@ TEST(Output, ShortWritesContinueWithTheRest) {
 // last left, a cut between a 13 and its 10 included, and after a failure
 // the flush sends exactly the rest.
 TEST(Output, ShortWritesAtEveryOffsetOfABlockLeaveExactlyTheRestHeld) {
-  const std::size_t full = 512 / 3 * 4 + 512 % 3;  // 170 lines and "ab"
+  // Lines of "ab", the first longer where it takes that for the buffer to
+  // fill with the text of a line, before its line end.
+  const std::string first = "ab" + std::string((aBuffer - 2) % 3, 'c');
+  const std::size_t lineEnds = (aBuffer - first.size()) / 3;
+  const std::size_t full = aBuffer + lineEnds;
   for (const bool restFails : {false, true}) {
     for (std::size_t cut = 1; cut + 1 < full; ++cut) {
       SCOPED_TRACE(::testing::Message() << "cut at " << cut << (restFails ? ", then a failure" : ""));
@@ -426,8 +469,9 @@ TEST(Output, ShortWritesAtEveryOffsetOfABlockLeaveExactlyTheRestHeld) {
       auto writeLines = [&] {
         // The failure cuts the last line short before its line end.
         while (fake.calls.empty()) {
-          expected += "ab";
-          output.writeLine({"ab"});
+          const std::string line = expected.empty() ? first : "ab";
+          expected += line;
+          output.writeLine({line});
           expected += "\r\n";
         }
       };
@@ -484,7 +528,7 @@ class InterruptedWrites : public ::testing::TestWithParam<WriteMeetingCtrlC> {};
 
 TEST_P(InterruptedWrites, AreActedOnBeforeAnyRetryAndLoseNothing) {
   FakeDescriptors fake;
-  const std::string text(300, 'w');
+  const std::string text(aBuffer / 2, 'w');  // written at its terminator
   int calls = 0;
   fake.onWrite = [&](int, std::string_view bytes) {
     if (++calls == 1) {
@@ -505,7 +549,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, InterruptedWrites,
     ::testing::Values(WriteMeetingCtrlC{"CutShort", {0, EINTR}},
                       WriteMeetingCtrlC{"ReaderQuit", {0, EPIPE}},
-                      WriteMeetingCtrlC{"PartlyWritten", {120, 0}}),
+                      WriteMeetingCtrlC{"PartlyWritten", {aBuffer / 4, 0}}),
     testing::CaseName());
 
 // Ctrl-C while a held line is made, with no buffer to write before its end:
@@ -550,7 +594,7 @@ TEST(Output, AnInterruptionDuringALineThatWritesNothingIsTakenAtTheNextLineInput
 
 TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
   FakeDescriptors fake;
-  const std::string line(std::size_t{64} * 1024, 'l');
+  const std::string line(8 * aBuffer, 'l');  // a translation of many buffers
   fake.onWrite = [&](int, std::string_view bytes) {
     if (fake.writeSizes(1).size() == 2) fake.requestInterruption();
     return platform::IoResult{bytes.size(), 0};
@@ -558,23 +602,28 @@ TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
   OutputStream output(fake, 1, "<stdout>", BufferMode::block);
   TranslationSource translation(LineParts{line});
   EXPECT_THROW(output.write(label, translation), Interrupted);
-  EXPECT_EQ(fake.writeSizes(1), (Sizes{512, 512, 512}));
+  EXPECT_EQ(fake.writeSizes(1), (Sizes{aBuffer, aBuffer, aBuffer}));
   output.flush();
-  EXPECT_EQ(fake.written(1), (std::string(label) + wholeOf(ma(line))).substr(0, 3 * streamBufferSize));
+  EXPECT_EQ(fake.written(1), (std::string(label) + wholeOf(ma(line))).substr(0, 3 * aBuffer));
 }
 
 // A translation made as it is written, whose pieces a buffer's end cuts
 // anywhere, leaves in the very calls and bytes that the same text written
 // whole does.
 TEST(Output, ATranslationLeavesInTheCallsOfTheSameTextWrittenWhole) {
+  // The vowels after the label that fill the buffer.
+  const std::size_t vowelsToTheEnd = aBuffer - label.size();
   for (BufferMode mode : {BufferMode::line, BufferMode::block}) {
     // The buffer's last byte falls before bob, on each of its bytes, and after it.
-    for (std::size_t vowels = 496; vowels <= 500; ++vowels) {
-      const std::string line = std::string(vowels, 'a') + "bob" + std::string(600, 'k');
+    for (std::size_t vowels = vowelsToTheEnd - 4; vowels <= vowelsToTheEnd; ++vowels) {
+      const std::string line = std::string(vowels, 'a') + "bob" + std::string(aBuffer + 88, 'k');
       WrittenBothWays written;
       writeBothWays(LineParts{line}, mode, written);
-      EXPECT_EQ(written.made.writeSizes(1), (Sizes{512, 512, 512, 512, 268 + (vowels - 496)}))
-          << vowels << " vowels";
+      // Full buffers, then the rest with the line end.
+      const std::size_t characters = label.size() + wholeOf(ma(line)).size() + 1;
+      Sizes writes(characters / aBuffer, aBuffer);
+      if (characters % aBuffer != 0) writes.push_back(characters % aBuffer);
+      EXPECT_EQ(written.made.writeSizes(1), writes) << vowels << " vowels";
       EXPECT_EQ(written.made.writeSizes(1), written.whole.writeSizes(1)) << vowels << " vowels";
       EXPECT_EQ(written.made.written(1), written.whole.written(1)) << vowels << " vowels";
     }
@@ -651,19 +700,22 @@ TEST(Output, WhatRanOnPastABufferWhoseWriteFailedIsNotHeld) {
 TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
   const std::string tooLong(PreparedLines::maxBytes, 'x');
   const std::vector<std::vector<std::string_view>> sets = {
-      {"", "", "Write your string: "}, {"ab", tooLong, "c"}, {}};
+      {closingLines.begin(), closingLines.end()}, {"ab", tooLong, "c"}, {}};
   for (const auto& lines : sets) {
+    std::size_t characters = 0;
+    for (std::string_view line : lines) characters += line.size() + 1;
     for (BufferMode mode : {BufferMode::line, BufferMode::block, BufferMode::none}) {
       for (const std::string lineEnd : {"\n", "\r\n"}) {
-        // The buffer's end falls on each character of the lines, and past them.
-        for (std::size_t shift = 0; shift <= 80; ++shift) {
+        // The buffer's end falls on each character of the lines, and past
+        // them as far as their move reaches.
+        for (std::size_t shift = 0; shift <= characters + PreparedLines::maxBytes; ++shift) {
           FakeDescriptors prepared;
           FakeDescriptors oneByOne;
           prepared.lineEndForm = oneByOne.lineEndForm = lineEnd;
           OutputStream preparedOutput(prepared, 1, "<stdout>", mode);
           OutputStream oneByOneOutput(oneByOne, 1, "<stdout>", mode);
           const PreparedLines ready = preparedOutput.prepare(lines);
-          const std::string before(streamBufferSize - 1 - shift, 't');
+          const std::string before(aBuffer - 1 - shift, 't');
           preparedOutput.writeLine({before});
           oneByOneOutput.writeLine({before});
           preparedOutput.writeLines(ready);
@@ -681,7 +733,8 @@ TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
 // The dialogue's own texts take the fast ways in a block buffer, in either
 // line-end form: the closing lines in one move, and whole lines framed
 // together wherever the processor has a translation of lines; never in a
-// line buffer, nor with closing lines too long for one move.
+// line buffer, nor with closing lines too long for one move. A line that
+// takes all of the move's bytes still goes in it.
 TEST(Output, TheDialoguesTextsTakeTheFastWays) {
   const std::string tooLong(PreparedLines::maxBytes, 'x');
   const std::array<std::string_view, 1> tooLongLines = {tooLong};
@@ -692,6 +745,9 @@ TEST(Output, TheDialoguesTextsTakeTheFastWays) {
     OutputStream line(fake, 1, "<stdout>", BufferMode::line);
     EXPECT_TRUE(block.prepare(closingLines).movedWhole()) << lineEnd.size();
     EXPECT_FALSE(block.prepare(tooLongLines).movedWhole()) << lineEnd.size();
+    const std::string fills(PreparedLines::maxBytes - lineEnd.size(), 'x');
+    const std::array<std::string_view, 1> fillingLines = {fills};
+    EXPECT_TRUE(block.prepare(fillingLines).movedWhole()) << lineEnd.size();
     for (const detail::Kernel& kernel : detail::runnableKernels()) {
       const std::string where = std::string(kernel.name) + ", " + std::to_string(lineEnd.size());
       EXPECT_EQ(block.prepareFrame(label, closingLines, kernel.translateLines).taken(),
@@ -713,13 +769,12 @@ struct WriteTrouble {
 };
 
 // Writes `lines` to a block stream over `fake` after `held` characters,
-// either framed together or cycle by cycle, and returns what stopped it, if
-// anything; then one more line, and the stream is flushed either way.
+// either framed together or cycle by cycle between the dialogue's texts, and
+// returns what stopped it, if anything; then one more line, and the stream
+// is flushed either way.
 std::string writeCycles(FakeDescriptors& fake, std::size_t held, std::string_view lines,
                         detail::LinesTranslator translate, bool together,
                         const WriteTrouble& trouble) {
-  static constexpr std::array<std::string_view, 3> after = {"", "", "Write your string: "};
-  constexpr std::string_view before = "Translated: ";
   std::size_t writes = 0;
   fake.onWrite = [&](int, std::string_view bytes) {
     if (++writes != trouble.atWrite) return platform::IoResult{bytes.size(), 0};
@@ -732,17 +787,17 @@ std::string writeCycles(FakeDescriptors& fake, std::size_t held, std::string_vie
   try {
     output.writeLine({std::string(held, 'h')});
     if (together) {
-      const FramedLines cycles = output.prepareFrame(before, after, translate);
+      const FramedLines cycles = output.prepareFrame(label, closingLines, translate);
       EXPECT_TRUE(cycles.taken());
       // Followed by bytes the translation may read.
       const std::string padded = std::string(lines) + std::string(detail::linesOverread, 'p');
       output.writeFramedLines(std::string_view(padded).substr(0, lines.size()), cycles);
     } else {
-      const PreparedLines closing = output.prepare(after);
+      const PreparedLines closing = output.prepare(closingLines);
       for (std::string_view rest = lines; !rest.empty();) {
         const std::size_t lineFeed = rest.find('\n');
         TranslationSource translation(LineParts(rest.substr(0, lineFeed)));
-        output.write(before, translation);
+        output.write(label, translation);
         output.writeLines(closing);
         rest.remove_prefix(lineFeed + 1);
       }
@@ -767,14 +822,20 @@ std::string writeCycles(FakeDescriptors& fake, std::size_t held, std::string_vie
 // after it, for every translation of lines this processor has, in both
 // line end forms, wherever the buffer's end falls.
 TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
-  std::string lines = "Hello\n\n\nYes, 42!\n" + std::string(31, 'k') + "\n" + std::string(32, 'b') +
-                      "\n" + std::string(33, 'a') + "\n" + std::string(200, 'z') + "\n";
+  // Lines about a kernel's group long, and one whose translation is longer
+  // than a buffer.
+  const std::size_t group = detail::kernelGroup;
+  std::string lines = "Hello\n\n\nYes, 42!\n" + std::string(group - 1, 'k') + "\n" +
+                      std::string(group, 'b') + "\n" + std::string(group + 1, 'a') + "\n" +
+                      std::string(aBuffer / 3 + 30, 'z') + "\n";
   for (int value = 0; value < 256; ++value) {
     if (value != '\n') lines += static_cast<char>(value);
   }
-  // Empty lines, whose frames fill more buffers than are held before they
-  // are written.
-  lines += "\nlast\n" + std::string(600, '\n') + "end\n";
+  // Empty lines, whose frames fill more than twice the buffers that are held
+  // before they are written.
+  const std::size_t emptyLines = 2 * (detail::fullBuffersCapacity + 2) * aBuffer /
+                                 (label.size() + detail::closingCharacters);
+  lines += "\nlast\n" + std::string(emptyLines, '\n') + "end\n";
   const std::vector<WriteTrouble> troubles = {{"nothing", 0, 0},
                                               {"EPIPE at the first write", 1, EPIPE},
                                               {"ENOSPC at the second write", 2, ENOSPC},
@@ -787,7 +848,7 @@ TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
     for (const std::string lineEnd : {"\n", "\r\n"}) {
       for (const WriteTrouble& trouble : troubles) {
         // The buffer's end falls on each character of the first cycles.
-        for (std::size_t held = 0; held < streamBufferSize; ++held) {
+        for (std::size_t held = 0; held < aBuffer; ++held) {
           FakeDescriptors together;
           FakeDescriptors oneByOne;
           together.lineEndForm = oneByOne.lineEndForm = lineEnd;

@@ -98,7 +98,10 @@ TEST(Translation, PartsStayInsideTheirRoomAndJoinToTheWhole) {
                                    Line(1, 'a') + Line(99, 'k'), Line(40, 'e')};
   std::vector<std::size_t> rooms;
   for (std::size_t room = 1; room <= 40; ++room) rooms.push_back(room);
-  rooms.insert(rooms.end(), {255, 256, 511, 512, 513, 4096});
+  // Rooms that cut the longest translations, a buffer's room and those
+  // beside it, and many buffers'.
+  rooms.insert(rooms.end(), {255, 256, streamBufferSize - 1, streamBufferSize,
+                             streamBufferSize + 1, 8 * streamBufferSize});
   for (const Line& line : lines) {
     std::string expected;  // piece by piece, without copyTo
     for (const char character : line) expected += match(character);
@@ -262,11 +265,11 @@ TEST(Kernels, AgreeWithTheTableWalkInRoomsOfEverySize) {
 TEST(Kernels, AgreeWithTheTableWalkAtEveryAlignment) {
   const std::vector<std::string> lines = kernelLines();
   for (const detail::Kernel& kernel : detail::runnableKernels()) {
-    for (std::size_t shift = 0; shift < 64; ++shift) {
+    for (std::size_t shift = 0; shift < 2 * detail::kernelGroup; ++shift) {
       const std::string& line = lines[shift % 3];  // the long ones
       const std::string shifted = std::string(shift, '.') + line;
       const std::string_view view = std::string_view(shifted).substr(shift);
-      for (const std::size_t room : {std::size_t{57}, std::size_t{105}, std::size_t{512}}) {
+      for (const std::size_t room : {std::size_t{57}, std::size_t{105}, streamBufferSize}) {
         ASSERT_EQ(partsThrough(kernel, view, room, shift), reference(line))
             << kernel.name << ", shifted by " << shift << ", room " << room;
       }
@@ -480,14 +483,19 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
 // stops at the first one it may not, having made exactly what it took.
 TEST(LineKernels, GoOnPastNoMoreFullBuffersThanTheyMay) {
   const detail::LineFrame frame = testFrame();
+  // Each line makes at least its translation's seven characters: enough
+  // lines to fill two buffers more than it may go on past.
+  constexpr std::size_t lines = (detail::FullBuffers::capacity + 2) * detail::linesLeastRoom / 7;
   std::string text;
-  for (int line = 0; line < 300; ++line) text += "bob\n";
+  for (std::size_t line = 0; line < lines; ++line) text += "bob\n";
   const std::string padded = text + std::string(detail::linesOverread, '\n');
   const std::string_view view(padded.data(), text.size());
   constexpr std::size_t room = 100;
   for (const detail::Kernel& kernel : detail::runnableKernels()) {
     if (kernel.translateLines == nullptr) continue;
-    std::string buffer(framedReference(text, text.size(), frame, false).size() + 256, '\0');
+    std::string buffer(framedReference(text, text.size(), frame, false).size() +
+                           detail::linesLeastRoom + detail::linesRunOn,
+                       '\0');
     char* const out = buffer.data();
     detail::FullBuffers full;
     full.size = detail::linesLeastRoom;
