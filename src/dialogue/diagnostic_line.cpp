@@ -11,7 +11,7 @@ void writeDiagnosticLine(platform::Descriptors& descriptors, std::string_view pr
                          std::string_view message) noexcept {
   // Gathered in a fixed buffer; only a line longer than it (a very long
   // program name) leaves in more than one write.
-  char line[1024];
+  char line[diagnosticLineBytes];
   std::size_t length = 0;
   auto sendGathered = [&] {
     std::string_view gathered(line, length);

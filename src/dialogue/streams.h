@@ -1,8 +1,9 @@
 #pragma once
 
-// The standard streams: 512-byte buffers over the platform's descriptors,
-// line input, text output with line or block buffering, and flush. Every
-// failure is raised as a StreamError; an interruption as Interrupted.
+// The standard streams: buffers of streamBufferSize characters over the
+// platform's descriptors, line input, text output with line or block
+// buffering, and flush. Every failure is raised as a StreamError; an
+// interruption as Interrupted.
 
 #include <array>
 #include <bit>
@@ -193,8 +194,8 @@ class InputStream {
 
 // Held output is kept as it will leave: each line end in the form the
 // descriptors take (platform::Descriptors::lineEnd), so that a buffer goes
-// out as it is. A buffer holds 512 characters, a line end counting as one
-// however many bytes it takes.
+// out as it is. A buffer holds streamBufferSize characters, a line end
+// counting as one however many bytes it takes.
 class OutputStream {
  public:
   OutputStream(platform::Descriptors& descriptors, int descriptor, std::string_view name,

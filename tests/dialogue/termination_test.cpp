@@ -47,10 +47,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramNames,
                                            NameCase{"a/", ""}));
 
 // Every line feed leaves as the descriptors' line end, one inside the
-// program's name or the message too, as text mode has it.
+// program's name or the message too, as text mode has it; the line leaves in
+// one write up to diagnosticLineBytes, and whole in as many as it takes past
+// that.
 TEST(DiagnosticLine, LeavesInOneWriteAndWholeWhateverItsLength) {
-  for (const char* lineEnd : {"\n", "\r\n"}) {
-    for (const std::size_t nameLength : {std::size_t{3}, std::size_t{5000}}) {
+  for (const std::string lineEnd : {"\n", "\r\n"}) {
+    // The bytes of the line besides the name.
+    const std::size_t rest = std::string_view("x: 50% of %s done").size() + 3 * lineEnd.size();
+    const std::size_t filling = diagnosticLineBytes - rest;
+    for (const std::size_t nameLength :
+         {std::size_t{3}, filling, filling + 1, 5 * diagnosticLineBytes}) {
       FakeDescriptors fake;
       fake.lineEndForm = lineEnd;
       const std::string name = std::string(nameLength, 'n') + "\nx";
@@ -61,9 +67,9 @@ TEST(DiagnosticLine, LeavesInOneWriteAndWholeWhateverItsLength) {
         expected += text;
       }
       EXPECT_EQ(fake.written(2), expected);
-      if (nameLength < 1000) {
-        EXPECT_EQ(fake.writeSizes(2).size(), 1u);
-      }
+      EXPECT_EQ(fake.writeSizes(2).size(),
+                (expected.size() + diagnosticLineBytes - 1) / diagnosticLineBytes)
+          << nameLength;
     }
   }
 }
