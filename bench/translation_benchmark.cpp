@@ -139,7 +139,7 @@ void linesTogether(benchmark::State& state) {
     while (!rest.empty()) {
       xox::detail::FullBuffers full;
       full.size = xox::streamBufferSize;
-      full.available = xox::detail::FullBuffers::capacity;
+      full.available = xox::detail::fullBuffersCapacity;
       const xox::detail::LinesBulk bulk =
           translateLines(rest.data(), rest.size(), out, limit, frame, inLine, full);
       rest.remove_prefix(bulk.taken);

@@ -102,13 +102,12 @@ struct LinesBulk {
 // back: each full buffer's end, in order, inside a line's translation or
 // `after`, where a whole character ends, and whether a line end filled it.
 // It goes on while it has recorded fewer than `available`, at most
-// `capacity`; the next buffer's limit is then `size` further on, at least
+// fullBuffersCapacity; the next buffer's limit is then `size` further on, at least
 // linesLeastRoom, so that no buffer fills before the translation looks
 // again. The kernel only records: whoever hands it over clears it.
 struct FullBuffers {
-  static constexpr std::size_t capacity = fullBuffersCapacity;
-  char* ends[capacity] = {};
-  bool filledByLineEnd[capacity] = {};
+  char* ends[fullBuffersCapacity] = {};
+  bool filledByLineEnd[fullBuffersCapacity] = {};
   std::size_t count = 0;
   std::size_t available = 0;
   std::size_t size = 0;

@@ -409,7 +409,7 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
       for (const bool inLine : {false, true}) {
         const std::string whole = framedReference(text, text.size(), frame, inLine);
         for (const std::size_t fullBuffers : {std::size_t{0}, std::size_t{3},
-                                               detail::FullBuffers::capacity + 2}) {
+                                               detail::fullBuffersCapacity + 2}) {
           for (std::size_t room = 1; room <= whole.size() + 8; ++room) {
             // Room for the limit to move by every full buffer and line end.
             std::string buffer(guardSize + room + fullBuffers * fullSize +
@@ -417,7 +417,7 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
                                guard);
             char* const out = buffer.data() + guardSize;
             detail::FullBuffers full;
-            full.available = std::min(fullBuffers, detail::FullBuffers::capacity);
+            full.available = std::min(fullBuffers, detail::fullBuffersCapacity);
             full.size = fullSize;
             const detail::LinesBulk bulk = kernel.translateLines(view.data(), view.size(), out,
                                                                  out + room, frame, inLine, full);
@@ -485,7 +485,7 @@ TEST(LineKernels, GoOnPastNoMoreFullBuffersThanTheyMay) {
   const detail::LineFrame frame = testFrame();
   // Each line makes at least its translation's seven characters: enough
   // lines to fill two buffers more than it may go on past.
-  constexpr std::size_t lines = (detail::FullBuffers::capacity + 2) * detail::linesLeastRoom / 7;
+  constexpr std::size_t lines = (detail::fullBuffersCapacity + 2) * detail::linesLeastRoom / 7;
   std::string text;
   for (std::size_t line = 0; line < lines; ++line) text += "bob\n";
   const std::string padded = text + std::string(detail::linesOverread, '\n');
@@ -499,10 +499,10 @@ TEST(LineKernels, GoOnPastNoMoreFullBuffersThanTheyMay) {
     char* const out = buffer.data();
     detail::FullBuffers full;
     full.size = detail::linesLeastRoom;
-    full.available = detail::FullBuffers::capacity;
+    full.available = detail::fullBuffersCapacity;
     const detail::LinesBulk bulk =
         kernel.translateLines(view.data(), view.size(), out, out + room, frame, false, full);
-    EXPECT_EQ(full.count, detail::FullBuffers::capacity) << kernel.name;
+    EXPECT_EQ(full.count, detail::fullBuffersCapacity) << kernel.name;
     EXPECT_NE(bulk.stop, detail::LinesStop::done) << kernel.name;
     const std::size_t framed = bulk.taken - (bulk.stop == detail::LinesStop::roomAfter ? 1 : 0);
     EXPECT_EQ(std::string(out, bulk.end), framedReference(text, framed, frame, false))
