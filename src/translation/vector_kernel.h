@@ -138,9 +138,10 @@ bool goOnPast(FullBuffers& full, char*& limit) {
   return true;
 }
 
-// The kernel for one set of instructions, `Isa`, which finds the others
-// and the line feeds among Isa::group characters at once (Isa::othersAmong,
-// Isa::othersAndLineFeedsAmong), spreads eight characters by their spread
+// The kernel for one set of instructions, `Isa`, which finds the others,
+// the line feeds, or both, among Isa::group characters at once
+// (Isa::othersAmong, Isa::lineFeedsAmong, Isa::othersAndLineFeedsAmong),
+// spreads eight characters by their spread
 // (Isa::spread, which stores 32 bytes for at most 24 made) and a whole group
 // by its others (Isa::spreadGroup, as far as 32 bytes past its last eight's
 // start). Lines shorter than a group go in groups of sixteen or eight.
