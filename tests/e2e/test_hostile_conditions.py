@@ -13,7 +13,7 @@ import time
 import unittest
 
 from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, cycle, diagnostic,
-                    loader_failed, translate, wait_until_reading, wait_until_writing)
+                    loader_failed, translate, waiting_for_input, wait_until_writing)
 
 INTERRUPTED = 252
 
@@ -43,7 +43,7 @@ class InheritedIgnoredSignals(unittest.TestCase):
                     preexec_fn=lambda: signal.signal(number, signal.SIG_IGN))
                 process.stdin.write(b"Hello\n")
                 process.stdin.flush()
-                wait_until_reading(process.pid, len(b"Hello\n"))
+                self.assertIsNotNone(waiting_for_input(process))
                 process.send_signal(number)
                 process.stdin.write(b"bye\n")
                 process.stdin.close()

@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, cycle, diagnostic,
-                    loader_failed, reading_again, translate)
+                    loader_failed, translate, waiting_for_input)
 
 STEP = 8 << 10
 
@@ -74,7 +74,7 @@ def ctrl_c_while_reading(limit, dialogue):
             process.stdin.flush()
         except BrokenPipeError:
             pass  # it ended before it read everything
-        if reading_again(process, len(dialogue.input)):
+        if waiting_for_input(process) is not None:
             process.send_signal(signal.SIGINT)
         stderr = process.stderr.read()
         process.stderr.close()

@@ -11,7 +11,7 @@ import threading
 import unittest
 
 from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, cycle, diagnostic, run, translate,
-                    wait_until_reading)
+                    waiting_for_input)
 
 
 class EndOfInput(unittest.TestCase):
@@ -128,7 +128,7 @@ class Signals(unittest.TestCase):
     def start_waiting(self):
         process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        wait_until_reading(process.pid, 0)
+        self.assertIsNotNone(waiting_for_input(process))
         return process
 
     def test_hang_up_ends_the_run_at_once_through_the_default_action(self):
