@@ -12,8 +12,9 @@ import tempfile
 import time
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, cycle, diagnostic,
-                    loader_failed, translate, waiting_for_input, wait_until_writing)
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, as_foreground_job,
+                    cycle, diagnostic, loader_failed, translate, waiting_for_input,
+                    wait_until_writing)
 
 INTERRUPTED = 252
 
@@ -64,7 +65,7 @@ class StalledReader(unittest.TestCase):
             with self.subTest(reader=reader), input_file(self.LINES) as given:
                 reading, writing = os.pipe()
                 process = subprocess.Popen(["xox"], executable=XOX, stdin=given, stdout=writing,
-                                           stderr=subprocess.PIPE)
+                                           stderr=subprocess.PIPE, preexec_fn=as_foreground_job())
                 os.close(writing)
                 try:
                     wait_until_writing(process.pid)
@@ -91,7 +92,7 @@ class HugeLine(unittest.TestCase):
         whole_output = len(PROMPT + b"Translated: ") + 3 * len(line)
         with input_file(line + b"\n") as given, tempfile.TemporaryFile() as out:
             process = subprocess.Popen(["xox"], executable=XOX, stdin=given, stdout=out,
-                                       stderr=subprocess.PIPE)
+                                       stderr=subprocess.PIPE, preexec_fn=as_foreground_job())
             deadline = time.monotonic() + 60
             while os.fstat(out.fileno()).st_size < (1 << 20):
                 self.assertLess(time.monotonic(), deadline, "the line never started to go out")

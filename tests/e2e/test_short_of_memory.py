@@ -13,8 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, cycle, diagnostic,
-                    loader_failed, translate, waiting_for_input)
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, as_foreground_job,
+                    cycle, diagnostic, loader_failed, translate, waiting_for_input)
 
 STEP = 8 << 10
 
@@ -68,7 +68,8 @@ def end_of_input(limit, dialogue):
 def ctrl_c_while_reading(limit, dialogue):
     with tempfile.TemporaryFile() as out:
         process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE, stdout=out,
-                                   stderr=subprocess.PIPE, preexec_fn=limited_to(limit))
+                                   stderr=subprocess.PIPE,
+                                   preexec_fn=as_foreground_job(limited_to(limit)))
         try:
             process.stdin.write(dialogue.input)
             process.stdin.flush()

@@ -5,6 +5,7 @@ import fcntl
 import os
 import platform
 import pty
+import signal
 import struct
 import subprocess
 import termios
@@ -32,6 +33,18 @@ def diagnostic(message, name: bytes = b"xox") -> bytes:
     if isinstance(message, str):
         message = message.encode()
     return name + b": " + message + b"\r\n"
+
+
+def as_foreground_job(then=lambda: None):
+    """A preexec_fn that starts the program as a shell starts a foreground
+    job, with the console signals' default actions, whatever these tests were
+    started with (a background job has SIGINT and SIGQUIT ignored, nohup
+    SIGHUP, and the program keeps them so); then runs `then`."""
+    def set_up():
+        for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP):
+            signal.signal(number, signal.SIG_DFL)
+        then()
+    return set_up
 
 
 def cycle(translation: bytes) -> bytes:
@@ -164,7 +177,7 @@ class Terminal:
         self.process = subprocess.Popen(
             ["xox"], executable=XOX, stdin=slave,
             stdout=stdout if stdout is not None else slave,
-            stderr=subprocess.PIPE, preexec_fn=become_session_leader)
+            stderr=subprocess.PIPE, preexec_fn=as_foreground_job(become_session_leader))
         os.close(slave)
         self.seen = b""
         # Where the program's own reads begin: nothing is typed before.
