@@ -136,6 +136,18 @@ def wait_until_writing(pid, timeout=10.0):
         time.sleep(0.01)
 
 
+def wait_until_stopped(pid, timeout=10.0):
+    """Waits until the process is stopped by a signal (SIGSTOP, say)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        where = _where(pid)
+        if where is not None and where[2] == "T":
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError("the program was not stopped")
+        time.sleep(0.002)
+
+
 def status_kib(pid, field):
     """A figure of /proc/PID/status in KiB, such as VmSize (the address space
     mapped), VmHWM (the peak resident memory) or VmRSS (resident now)."""
