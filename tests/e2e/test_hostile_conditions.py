@@ -12,10 +12,12 @@ import tempfile
 import time
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, cycle, diagnostic,
-                    loader_failed, translate, wait_until_reading, wait_until_writing)
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, as_foreground_job,
+                    cycle, diagnostic, loader_failed, translate, wait_until_stopped,
+                    waiting_for_input, wait_until_writing)
 
 INTERRUPTED = 252
+STREAM_BUFFER = 512  # bytes: the output buffer, written a whole buffer at a time
 
 
 def input_file(contents: bytes):
@@ -43,7 +45,7 @@ class InheritedIgnoredSignals(unittest.TestCase):
                     preexec_fn=lambda: signal.signal(number, signal.SIG_IGN))
                 process.stdin.write(b"Hello\n")
                 process.stdin.flush()
-                wait_until_reading(process.pid, len(b"Hello\n"))
+                self.assertIsNotNone(waiting_for_input(process))
                 process.send_signal(number)
                 process.stdin.write(b"bye\n")
                 process.stdin.close()
@@ -64,7 +66,7 @@ class StalledReader(unittest.TestCase):
             with self.subTest(reader=reader), input_file(self.LINES) as given:
                 reading, writing = os.pipe()
                 process = subprocess.Popen(["xox"], executable=XOX, stdin=given, stdout=writing,
-                                           stderr=subprocess.PIPE)
+                                           stderr=subprocess.PIPE, preexec_fn=as_foreground_job())
                 os.close(writing)
                 try:
                     wait_until_writing(process.pid)
@@ -91,16 +93,20 @@ class HugeLine(unittest.TestCase):
         whole_output = len(PROMPT + b"Translated: ") + 3 * len(line)
         with input_file(line + b"\n") as given, tempfile.TemporaryFile() as out:
             process = subprocess.Popen(["xox"], executable=XOX, stdin=given, stdout=out,
-                                       stderr=subprocess.PIPE)
+                                       stderr=subprocess.PIPE, preexec_fn=as_foreground_job())
             deadline = time.monotonic() + 60
             while os.fstat(out.fileno()).st_size < (1 << 20):
                 self.assertLess(time.monotonic(), deadline, "the line never started to go out")
                 time.sleep(0.005)
+            # The key arrives while the program is stopped, and is taken as
+            # it goes on: what it writes from there on is counted exactly,
+            # however slowly the machine runs it.
+            process.send_signal(signal.SIGSTOP)
+            wait_until_stopped(process.pid)
+            written_before_the_key = os.fstat(out.fileno()).st_size
             process.send_signal(signal.SIGINT)
-            interrupted_at = time.monotonic()
+            process.send_signal(signal.SIGCONT)
             status = process.wait(timeout=60)
-            # Not a speed figure: the bound on how long Ctrl-C may go unanswered.
-            self.assertLess(time.monotonic() - interrupted_at, 0.5, "Ctrl-C went unanswered")
             stderr = process.stderr.read()
             process.stderr.close()
             self.assertEqual(status, INTERRUPTED)
@@ -110,6 +116,10 @@ class HugeLine(unittest.TestCase):
         self.assertEqual(written[:len(head)], head)
         body = written[len(head):]
         self.assertEqual(body, (b"sos" * (len(body) // 3 + 1))[:len(body)], "what went out is whole")
+        # The buffer whose write the key found under way, and what was held
+        # when the run ended.
+        self.assertLessEqual(len(written) - written_before_the_key, 2 * STREAM_BUFFER,
+                             "Ctrl-C was taken only after more of the line had gone out")
         self.assertLess(len(written), whole_output // 2, "the rest of the line was not written")
 
 

@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-from xoxrun import (PROMPT, SANITIZED, XOX, cycle, status_kib, wait_until_reading,
+from xoxrun import (PROMPT, SANITIZED, XOX, cycle, status_kib, waiting_for_input,
                     wait_until_writing)
 
 MIB = 1 << 20
@@ -50,7 +50,7 @@ class LongLineMemory(unittest.TestCase):
             try:
                 process.stdin.write(given)
                 process.stdin.flush()
-                wait_until_reading(process.pid, len(given), timeout=60)
+                self.assertIsNotNone(waiting_for_input(process, timeout=60))
                 resident[name] = status_kib(process.pid, "VmRSS") * 1024
             finally:
                 process.kill()

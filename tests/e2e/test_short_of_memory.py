@@ -13,8 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, cycle, diagnostic,
-                    loader_failed, reading_again, translate)
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, as_foreground_job,
+                    cycle, diagnostic, loader_failed, translate, waiting_for_input)
 
 STEP = 8 << 10
 
@@ -68,13 +68,14 @@ def end_of_input(limit, dialogue):
 def ctrl_c_while_reading(limit, dialogue):
     with tempfile.TemporaryFile() as out:
         process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE, stdout=out,
-                                   stderr=subprocess.PIPE, preexec_fn=limited_to(limit))
+                                   stderr=subprocess.PIPE,
+                                   preexec_fn=as_foreground_job(limited_to(limit)))
         try:
             process.stdin.write(dialogue.input)
             process.stdin.flush()
         except BrokenPipeError:
             pass  # it ended before it read everything
-        if reading_again(process, len(dialogue.input)):
+        if waiting_for_input(process) is not None:
             process.send_signal(signal.SIGINT)
         stderr = process.stderr.read()
         process.stderr.close()

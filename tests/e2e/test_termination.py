@@ -10,8 +10,8 @@ import tempfile
 import threading
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, cycle, diagnostic, run, translate,
-                    wait_until_reading)
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, as_foreground_job, cycle, diagnostic, run,
+                    translate, waiting_for_input)
 
 
 class EndOfInput(unittest.TestCase):
@@ -127,8 +127,9 @@ class Limits(unittest.TestCase):
 class Signals(unittest.TestCase):
     def start_waiting(self):
         process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        wait_until_reading(process.pid, 0)
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   preexec_fn=as_foreground_job())
+        self.assertIsNotNone(waiting_for_input(process))
         return process
 
     def test_hang_up_ends_the_run_at_once_through_the_default_action(self):

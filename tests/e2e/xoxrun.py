@@ -5,6 +5,8 @@ import fcntl
 import os
 import platform
 import pty
+import signal
+import struct
 import subprocess
 import termios
 import time
@@ -33,6 +35,18 @@ def diagnostic(message, name: bytes = b"xox") -> bytes:
     return name + b": " + message + b"\r\n"
 
 
+def as_foreground_job(then=lambda: None):
+    """A preexec_fn that starts the program as a shell starts a foreground
+    job, with the console signals' default actions, whatever these tests were
+    started with (a background job has SIGINT and SIGQUIT ignored, nohup
+    SIGHUP, and the program keeps them so); then runs `then`."""
+    def set_up():
+        for number in (signal.SIGINT, signal.SIGQUIT, signal.SIGHUP):
+            signal.signal(number, signal.SIG_DFL)
+        then()
+    return set_up
+
+
 def cycle(translation: bytes) -> bytes:
     """What one answered line puts on standard output."""
     return PROMPT + b"Translated: " + translation + b"\r\n\r\n"
@@ -51,26 +65,87 @@ _READ_SYSCALL, _WRITE_SYSCALL = {"x86_64": (0, 1), "aarch64": (63, 64)}.get(plat
 
 
 def _where(pid):
-    """How many bytes the process has read, and the fields of the system call
-    it sits in (empty when they cannot be read, as once it has ended)."""
+    """How many bytes the process has read so far, the fields of the system
+    call it sleeps in, and its state letter; None once it has ended. Read in
+    that order: the kernel shows a system call only while the process sleeps
+    in it, and a read sleeps only before it has taken any bytes, never after
+    they are counted. So a read shown after the count is one that started
+    after every byte counted."""
     try:
         with open(f"/proc/{pid}/io") as io:
             rchar = int(next(l for l in io if l.startswith("rchar:")).split()[1])
         with open(f"/proc/{pid}/syscall") as call:
-            return rchar, call.read().split()
+            fields = call.read().split()
+        with open(f"/proc/{pid}/stat") as stat:
+            state = stat.read().rsplit(")", 1)[1].split()[0]
+        return rchar, fields, state
     except (OSError, StopIteration, IndexError):
-        return -1, []
+        return None
 
 
-def _wait_for(pid, condition, what, timeout=10.0):
-    """Waits until `condition(rchar, syscall fields)` holds for the process."""
+def _asleep_in(fields, state, number, descriptor):
+    return state == "S" and fields[:2] == [str(number), hex(descriptor)]
+
+
+def _unread(pipe):
+    """The bytes a pipe holds, asked through the end the test writes to."""
+    held = bytearray(4)
+    fcntl.ioctl(pipe.fileno(), termios.FIONREAD, held)
+    return struct.unpack("i", held)[0]
+
+
+def waiting_for_input(process, given=0, since=None, timeout=10.0):
+    """Waits until the process sleeps in a read of its standard input that
+    started after it had taken all it was given, and returns the count of
+    every byte it has read by then; returns None if it ends first.
+
+    What counts is the program's own reads, never the dynamic loader's: with
+    standard input a pipe the test writes to (process.stdin), that the pipe
+    holds nothing unread; otherwise `given` bytes read since `since`, which
+    this function returned when the process first slept in a read of its
+    standard input, before anything was given."""
+    pipe = process.stdin
+    if pipe is None and given > 0:
+        assert since is not None, "no count of where the program's reads began"
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        rchar, fields = _where(pid)
-        if fields and condition(rchar, fields):
+    while process.poll() is None:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the program neither ended nor waited for input after {given} bytes")
+        # The pipe first: a read shown sleeping after it was seen empty came
+        # after the read that emptied it.
+        taken = pipe is None or _unread(pipe) == 0
+        where = _where(process.pid)
+        if taken and where is not None:
+            rchar, fields, state = where
+            if _asleep_in(fields, state, _READ_SYSCALL, 0) and (
+                    pipe is not None or given == 0 or rchar >= since + given):
+                return rchar
+        time.sleep(0.002)
+    return None
+
+
+def wait_until_writing(pid, timeout=10.0):
+    """Waits until the process sleeps in a write to its standard output."""
+    deadline = time.monotonic() + timeout
+    while True:
+        where = _where(pid)
+        if where is not None and _asleep_in(where[1], where[2], _WRITE_SYSCALL, 1):
             return
+        if time.monotonic() > deadline:
+            raise AssertionError("the program did not come to wait in a write to standard output")
         time.sleep(0.01)
-    raise AssertionError(f"the program did not come to {what}")
+
+
+def wait_until_stopped(pid, timeout=10.0):
+    """Waits until the process is stopped by a signal (SIGSTOP, say)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        where = _where(pid)
+        if where is not None and where[2] == "T":
+            return
+        if time.monotonic() > deadline:
+            raise AssertionError("the program was not stopped")
+        time.sleep(0.002)
 
 
 def status_kib(pid, field):
@@ -86,39 +161,12 @@ def address_space_in_use(argv0="xox"):
     process = subprocess.Popen([argv0], executable=XOX, stdin=subprocess.PIPE,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        wait_until_reading(process.pid, 0)
+        waiting_for_input(process)
         return status_kib(process.pid, "VmSize") * 1024
     finally:
         process.kill()
         process.wait()
         process.stdin.close()
-
-
-def wait_until_reading(pid, bytes_read, timeout=10.0):
-    """Waits until the process has read at least `bytes_read` bytes and sits in
-    a read again."""
-    _wait_for(pid, lambda rchar, fields: rchar >= bytes_read and fields[0] == str(_READ_SYSCALL),
-              f"wait for input after {bytes_read} bytes", timeout)
-
-
-def reading_again(process, bytes_read, timeout=10.0) -> bool:
-    """Waits until the process has read at least `bytes_read` bytes and sits in
-    a read again (True), or has ended (False)."""
-    deadline = time.monotonic() + timeout
-    while process.poll() is None:
-        if time.monotonic() > deadline:
-            raise AssertionError(f"the program neither ended nor waited for input after {bytes_read} bytes")
-        rchar, fields = _where(process.pid)
-        if fields and rchar >= bytes_read and fields[0] == str(_READ_SYSCALL):
-            return True
-        time.sleep(0.002)
-    return False
-
-
-def wait_until_writing(pid, timeout=10.0):
-    """Waits until the process sits in a write to its standard output."""
-    _wait_for(pid, lambda rchar, fields: fields[0] == str(_WRITE_SYSCALL) and fields[1] == "0x1",
-              "wait in a write to standard output", timeout)
 
 
 class Terminal:
@@ -141,9 +189,11 @@ class Terminal:
         self.process = subprocess.Popen(
             ["xox"], executable=XOX, stdin=slave,
             stdout=stdout if stdout is not None else slave,
-            stderr=subprocess.PIPE, preexec_fn=become_session_leader)
+            stderr=subprocess.PIPE, preexec_fn=as_foreground_job(become_session_leader))
         os.close(slave)
         self.seen = b""
+        # Where the program's own reads begin: nothing is typed before.
+        self.reads_began = waiting_for_input(self.process)
 
     def read_until(self, expected: bytes, timeout=10.0) -> bytes:
         """Everything the terminal has shown, once it ends with `expected`."""
@@ -163,8 +213,11 @@ class Terminal:
     def type(self, keys: bytes):
         os.write(self.master, keys)
 
-    def wait_until_reading(self, bytes_read):
-        wait_until_reading(self.process.pid, bytes_read)
+    def wait_until_reading(self, typed):
+        """Waits until the program has read the `typed` bytes typed so far
+        (lines given out by the terminal) and sleeps in its next read."""
+        if waiting_for_input(self.process, typed, since=self.reads_began) is None:
+            raise AssertionError("the program ended while it was meant to wait for input")
 
     def finish(self):
         """Waits for the end; returns the exit status and standard error."""

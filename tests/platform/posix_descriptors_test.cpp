@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +93,42 @@ TEST_F(TextMode, AHeldCarriageReturnLeavesRoomInTheNextRead) {
   const std::string next = readOnce();
   EXPECT_EQ(next.size(), 512u);
   EXPECT_EQ(next, "\r" + std::string(511, 'b'));
+}
+
+// Each read of a packet socket brings one packet, as each read of a terminal
+// brings one line: a read can bring a 13 and nothing else, with more to come.
+// That 13 is held for what follows it; the read goes on for it and never
+// hands out 0 bytes, which would be taken for the end of the input.
+TEST(TextModeReads, ALoneCarriageReturnIsHeldForTheNextReadNotTakenForTheEnd) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> packets;
+    bool endsAfter;
+    std::string firstRead;
+  };
+  const std::vector<Case> cases = {
+      {"then a line feed", {"\r", "\nab"}, false, "\nab"},
+      {"then another byte", {"\r", "x"}, false, "\rx"},
+      {"then the end of input", {"\r"}, true, "\r"},
+      {"twice: the first is an ordinary byte", {"\r", "\r", "\n"}, false, "\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+    for (const std::string& packet : c.packets) {
+      ASSERT_EQ(::write(ends[1], packet.data(), packet.size()),
+                static_cast<ssize_t>(packet.size()));
+    }
+    if (c.endsAfter) ::shutdown(ends[1], SHUT_WR);
+    PosixDescriptors descriptors({ends[0], ends[0], ends[0]});
+    char buffer[512];
+    const IoResult result = descriptors.read(0, buffer, sizeof buffer);
+    EXPECT_FALSE(result.failed());
+    EXPECT_EQ(std::string(buffer, result.count), c.firstRead);
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
 }
 
 std::string contentsOf(std::FILE* file) {

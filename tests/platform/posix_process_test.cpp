@@ -25,10 +25,19 @@ bool secondDeclines(int /*event*/) {
   return false;
 }
 
+// The backend leaves a signal alone that the test runner started out
+// ignoring, as it should for the program; here each must be caught. One the
+// backend already catches stays with it.
+void catchableSignals() {
+  for (const int signalNumber : {SIGINT, SIGQUIT, SIGHUP}) {
+    struct sigaction current {};
+    ASSERT_EQ(::sigaction(signalNumber, nullptr, &current), 0);
+    if (current.sa_handler == SIG_IGN) ::signal(signalNumber, SIG_DFL);
+  }
+}
+
 TEST(PosixProcess, SignalsReachTheHandlersNewestFirstDownToTheFirst) {
-  // The backend leaves a signal alone that the test runner started out
-  // ignoring, as it should for the program; here each must be caught.
-  for (const int signalNumber : {SIGINT, SIGQUIT, SIGHUP}) ::signal(signalNumber, SIG_DFL);
+  catchableSignals();
   Process& process = systemProcess();
   ASSERT_TRUE(process.addConsoleHandler(firstTakesIt));
   // The only handler: the signal reaches it, instead of the default action.
@@ -43,6 +52,35 @@ TEST(PosixProcess, SignalsReachTheHandlersNewestFirstDownToTheFirst) {
                                       consoleEvent::close}));
   EXPECT_TRUE(process.removeConsoleHandler(secondDeclines));
   EXPECT_TRUE(process.removeConsoleHandler(firstTakesIt));
+}
+
+// The walk starts at the newest handler still registered: a removed one is
+// never asked again, and a full table is walked from its last slot, not past
+// it.
+TEST(PosixProcess, ASignalAfterARemovalAsksOnlyTheHandlersLeft) {
+  catchableSignals();
+  Process& process = systemProcess();
+  ASSERT_TRUE(process.addConsoleHandler(firstTakesIt));
+  ASSERT_TRUE(process.addConsoleHandler(secondDeclines));
+  ASSERT_TRUE(process.removeConsoleHandler(secondDeclines));
+  asked.clear();
+  ::raise(SIGINT);
+  EXPECT_EQ(asked, std::vector<char>{'1'});
+
+  for (std::size_t slot = 1; slot < consoleHandlerSlots; ++slot) {
+    ASSERT_TRUE(process.addConsoleHandler(secondDeclines));
+  }
+  EXPECT_FALSE(process.addConsoleHandler(secondDeclines)) << "every slot is taken";
+  asked.clear();
+  ::raise(SIGINT);
+  std::vector<char> expected(consoleHandlerSlots - 1, '2');
+  expected.push_back('1');
+  EXPECT_EQ(asked, expected);
+
+  EXPECT_TRUE(process.removeConsoleHandler(firstTakesIt));
+  for (std::size_t slot = 1; slot < consoleHandlerSlots; ++slot) {
+    EXPECT_TRUE(process.removeConsoleHandler(secondDeclines));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 """What Linux shows of a Windows program under Wine, so that a test waits for
-the state it means and not for a time: the bytes a pipe holds, and whether
-every thread of a process waits with nothing happening. Under Wine each
+the state it means and not for a time: the bytes a pipe holds, a thread
+asleep in a read or a write of a pipe, and, where the program waits on the
+Wine server alone (for a pipe made by a Windows program, or the console),
+whether every thread of a process waits with nothing happening. Under Wine each
 thread of a Windows program is a thread of its Linux process (of the
 emulator's, for the 32-bit Wine), and one that waits for a pipe, or for the
 Wine server to finish a read or a write for it, sleeps in the kernel."""
@@ -18,7 +20,6 @@ WAIT = 60  # seconds, an upper bound only: it catches a hang, not a slow emulato
 # server alone is woken far sooner, even on a loaded machine.
 SETTLED = 0.3  # seconds
 POLL = 0.02  # seconds between two looks
-F_GETPIPE_SZ = 1032  # Linux's fcntl command, which Python 3.9 lacks
 
 
 def bytes_in_pipe(file):
@@ -26,11 +27,6 @@ def bytes_in_pipe(file):
     held = bytearray(4)
     fcntl.ioctl(file.fileno(), termios.FIONREAD, held)
     return struct.unpack("i", held)[0]
-
-
-def pipe_capacity(file):
-    """The bytes a pipe can hold before a write to it waits."""
-    return fcntl.fcntl(file.fileno(), F_GETPIPE_SZ)
 
 
 def threads(pids):
@@ -54,6 +50,79 @@ def threads(pids):
     return seen
 
 
+# The Linux system calls a thread can be seen sleeping in (the emulator of
+# the 32-bit Wine makes the program's reads and writes as the same calls).
+_READ, _WRITE = 0, 1
+
+
+def _sleeping_in(pid, number, pipe):
+    """Whether a thread of the process sleeps in the system call `number` on
+    `pipe`, through any descriptor of its own (Wine reads and writes through
+    a copy of the standard descriptor). The kernel shows a thread's system
+    call only while the thread sleeps in it."""
+    target = os.fstat(pipe.fileno())
+    try:
+        tids = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return False
+    for tid in tids:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/syscall") as call:
+                fields = call.read().split()
+            with open(f"/proc/{pid}/task/{tid}/stat") as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+            if state != "S" or fields[0] != str(number):
+                continue
+            used = os.stat(f"/proc/{pid}/fd/{int(fields[1], 16)}")
+        except (OSError, IndexError, ValueError):
+            continue
+        if (used.st_dev, used.st_ino) == (target.st_dev, target.st_ino):
+            return True
+    return False
+
+
+def _wait_until(test, condition, what):
+    deadline = time.monotonic() + WAIT
+    while not condition():
+        test.assertLess(time.monotonic(), deadline, f"the program never came to {what}")
+        time.sleep(POLL / 10)
+
+
+def input_taken(test, pid, pipe):
+    """Waits until the process has taken everything written into `pipe` and
+    sleeps in its next read of it: the pipe is seen empty first, and a read
+    seen sleeping after that is never the one that emptied it, which had
+    bytes to return."""
+    _wait_until(test, lambda: bytes_in_pipe(pipe) == 0 and _sleeping_in(pid, _READ, pipe),
+                "wait in a read of its input with all of it taken")
+
+
+def waiting_to_write(test, pid, pipe):
+    """Waits until the process sleeps in a write to `pipe`: the pipe is full."""
+    _wait_until(test, lambda: _sleeping_in(pid, _WRITE, pipe), "wait in a write to its output")
+
+
+def handled_while_writing(test, pid, pipe, before):
+    """After a console event sent to a process that waited in a write to
+    `pipe` (its threads were `before`, taken just before the event): waits
+    until the thread Wine starts for the console handler has come and gone,
+    and the write waits again. The thread the event wakes starts the
+    handler's before it goes back to its write."""
+    deadline = time.monotonic() + WAIT
+    while threads([pid]) == before:
+        test.assertLess(time.monotonic(), deadline, "the program never took the event")
+        time.sleep(POLL / 10)
+
+    def handled():
+        # The write first: once it waits again, the handler's thread exists
+        # or has ended, and the threads seen after tell which.
+        if not _sleeping_in(pid, _WRITE, pipe):
+            return False
+        now = threads([pid])
+        return now is not None and now != before and now.keys() == before.keys()
+    _wait_until(test, handled, "end the handler and wait in its write again")
+
+
 def settle(test, pids, watched=lambda: None, reached=lambda value: True):
     """Waits until the `watched` value is one the test means (`reached`), and
     every thread of the processes has slept for SETTLED seconds with none
@@ -74,17 +143,6 @@ def settle(test, pids, watched=lambda: None, reached=lambda value: True):
             return
         test.assertLess(now, deadline, f"the program never settled where meant: {seen}")
         time.sleep(POLL)
-
-
-def changed_then_settled(test, pids, before):
-    """After an event sent to the processes: waits until their threads show
-    that it arrived (anything differs from `before`, taken just before it),
-    then until they settle again."""
-    deadline = time.monotonic() + WAIT
-    while threads(pids) == before:
-        test.assertLess(time.monotonic(), deadline, "the program never took the event")
-        time.sleep(POLL)
-    settle(test, pids)
 
 
 def ended_within(pid, timeout=WAIT):

@@ -13,8 +13,8 @@ import termios
 import time
 import unittest
 
-from process_state import (WAIT, bytes_in_pipe, changed_then_settled, ended_within, pipe_capacity,
-                           settle, threads, wait_for_end)
+from process_state import (WAIT, bytes_in_pipe, ended_within, handled_while_writing, input_taken,
+                           settle, threads, wait_for_end, waiting_to_write)
 from program import (COMMAND, INTERRUPTED, LAUNCHED_COMMAND, LONG_LINE, LONG_TRANSLATION, PROMPT,
                      RUNNER, cycle, processes_writing_to)
 
@@ -61,11 +61,16 @@ class CtrlC(unittest.TestCase):
                     target = self.launched_program(output, program) if launched else program.pid
                     program.stdin.write(last_bytes)
                     program.stdin.flush()
-                    # Waiting in the next read: all it was given is taken,
-                    # and nothing happens any more.
-                    waiting = [program.pid, target] if launched else [program.pid]
-                    settle(self, waiting, lambda: bytes_in_pipe(program.stdin),
-                           reached=lambda held: held == 0)
+                    # Waiting in the next read, with all it was given taken.
+                    # A program started by the launcher reads a pipe that
+                    # the Wine server keeps, which shows nothing outside:
+                    # the launcher waits in its next read of the test's
+                    # pipe, having handed everything on, and then nothing
+                    # happens any more.
+                    input_taken(self, program.pid, program.stdin)
+                    if launched:
+                        settle(self, [program.pid, target], lambda: bytes_in_pipe(program.stdin),
+                               reached=lambda held: held == 0)
                     pressed = time.monotonic()
                     for _ in range(presses):
                         os.kill(target, signal.SIGINT)
@@ -89,18 +94,12 @@ class CtrlC(unittest.TestCase):
             written = []
 
             def press_then_resume():
-                # The pipe is full and no longer grows: the program waits in
-                # a write. Full is less than the pipe's capacity, as each of
-                # the kernel's pages in it is left partly empty when the next
-                # write does not fit whole; the program's start, when it
-                # sleeps too, is long past at half of it.
-                half = pipe_capacity(program.stdout) // 2
-                settle(self, [program.pid], lambda: bytes_in_pipe(program.stdout),
-                       reached=lambda held: held >= half)
+                # The pipe is full: the program waits in a write to it.
+                waiting_to_write(self, program.pid, program.stdout)
                 before = threads([program.pid])
                 program.send_signal(signal.SIGINT)
                 # The handler has come and gone, and the write still waits.
-                changed_then_settled(self, [program.pid], before)
+                handled_while_writing(self, program.pid, program.stdout, before)
                 resumed = time.monotonic()
                 written.append(program.stdout.read())
                 return resumed
