@@ -143,6 +143,8 @@ struct Kernel {
 // byte at a time from the end.
 Bulk tableWalkOnly(const char* line, std::size_t size, char* out, std::size_t room);
 std::size_t pastLastLineFeedBytewise(const char* bytes, std::size_t size);
+inline constexpr Kernel referenceKernel{"table walk", tableWalkOnly, nullptr,
+                                        pastLastLineFeedBytewise};
 
 // The kernels this processor can run, the reference first and the fastest
 // last: the processor is asked once, before the program's entry.

@@ -5,8 +5,8 @@
 
 namespace xox::detail {
 
-const Kernel fastest{"table walk", tableWalkOnly, nullptr, pastLastLineFeedBytewise};
+const Kernel fastest = referenceKernel;
 
-std::span<const Kernel> runnableKernels() { return {&fastest, 1}; }
+std::span<const Kernel> runnableKernels() { return {&referenceKernel, 1}; }
 
 }  // namespace xox::detail

@@ -16,8 +16,6 @@ extern const Kernel avx2Kernel;
 
 namespace {
 
-constexpr Kernel reference{"table walk", tableWalkOnly, nullptr, pastLastLineFeedBytewise};
-
 struct Runnable {
   std::array<Kernel, 3> kernels;
   std::size_t count = 0;
@@ -27,7 +25,7 @@ struct Runnable {
 Runnable findRunnable() {
   __builtin_cpu_init();
   Runnable runnable;
-  runnable.kernels[runnable.count++] = reference;
+  runnable.kernels[runnable.count++] = referenceKernel;
   if (__builtin_cpu_supports("ssse3")) runnable.kernels[runnable.count++] = ssse3Kernel;
   // Every processor with AVX2 counts bits in one instruction too, but it is
   // asked.

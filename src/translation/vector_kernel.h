@@ -260,8 +260,9 @@ struct GroupKernel {
   }
 
   // A whole step of Isa::group bytes at a time from the end, where a read's
-  // last line feed nearly always is, and any fewer bytes at the front one
-  // at a time.
+  // last line feed nearly always is, and any fewer bytes at the front one at
+  // a time: here, not by a call to the reference, which would cost every
+  // read a stack frame.
   static std::size_t pastLastLineFeed(const char* bytes, std::size_t size) {
     constexpr std::size_t group = Isa::group;
     for (; size >= group; size -= group) {

@@ -29,6 +29,12 @@ def bytes_in_pipe(file):
     return struct.unpack("i", held)[0]
 
 
+def _task_state(pid, tid):
+    """A thread's state letter, as its stat file gives it."""
+    with open(f"/proc/{pid}/task/{tid}/stat") as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0]
+
+
 def threads(pids):
     """Each thread of the processes with its state letter and the number of
     times it has slept and been woken so far; None once a process has ended."""
@@ -40,8 +46,7 @@ def threads(pids):
             return None
         for tid in tids:
             try:
-                with open(f"/proc/{pid}/task/{tid}/stat") as stat:
-                    state = stat.read().rsplit(")", 1)[1].split()[0]
+                state = _task_state(pid, tid)
                 with open(f"/proc/{pid}/task/{tid}/status") as status:
                     switches = tuple(line.split()[1] for line in status if "ctxt_switches" in line)
             except (FileNotFoundError, ProcessLookupError):
@@ -69,9 +74,7 @@ def _sleeping_in(pid, number, pipe):
         try:
             with open(f"/proc/{pid}/task/{tid}/syscall") as call:
                 fields = call.read().split()
-            with open(f"/proc/{pid}/task/{tid}/stat") as stat:
-                state = stat.read().rsplit(")", 1)[1].split()[0]
-            if state != "S" or fields[0] != str(number):
+            if _task_state(pid, tid) != "S" or fields[0] != str(number):
                 continue
             used = os.stat(f"/proc/{pid}/fd/{int(fields[1], 16)}")
         except (OSError, IndexError, ValueError):
