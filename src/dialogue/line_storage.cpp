@@ -30,6 +30,12 @@ void LineStorage::clear() {
   last_ = first_;
 }
 
+std::size_t LineStorage::blocks() const {
+  std::size_t count = 0;
+  for (const Block* block = first_; block != nullptr; block = block->next) ++count;
+  return count;
+}
+
 void LineStorage::release(Block* block) {
   while (block != nullptr) {
     Block* const following = block->next;

@@ -48,6 +48,8 @@ class LineStorage {
   // given back, so that one huge line does not keep its memory for the rest
   // of the run.
   void clear();
+  // The blocks it holds: one at most once cleared, however long a line was.
+  std::size_t blocks() const;
 
   // Small enough for the C library to take from its ordinary heap, where
   // blocks freed together go back to the system together.

@@ -83,6 +83,9 @@ LineParts InputStream::gatheredLine() {
 }
 
 std::string_view InputStream::takeWholeLines() {
+  // A line gathered last time is given back here as in readLine, which a run
+  // of reads that each bring a line feed never reaches.
+  if (!gathered_.empty()) gathered_.clear();
   if (readPosition_ >= wholeLinesEnd_) {
     // Every line feed is taken, so fewer bytes than a read are left, which
     // always go to the front. A read that brings no line feed leaves no
@@ -198,12 +201,13 @@ void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& f
   while (!lines.empty()) {
     // Each buffer the translation goes on past takes at most
     // fullBufferBytes, and the one after it oneBufferBytes: as many as fit
-    // from the first held byte. Only a failed write, which ends the run,
-    // leaves that byte past the full buffers' room.
+    // from the first held byte, and none once a failed write has left that
+    // byte past the full buffers' room.
     fullBuffers_.count = 0;
-    fullBuffers_.available =
-        static_cast<std::size_t>(buffer_.data() + detail::fullBuffersBytes - start_) /
-        detail::fullBufferBytes;
+    const auto heldFrom = static_cast<std::size_t>(start_ - buffer_.data());
+    fullBuffers_.available = heldFrom < detail::fullBuffersBytes
+                                 ? (detail::fullBuffersBytes - heldFrom) / detail::fullBufferBytes
+                                 : 0;
     const detail::LinesBulk bulk = frame.translate_(lines.data(), lines.size(), end_, limit_,
                                                     frame.frame_, inLine, fullBuffers_);
     lines.remove_prefix(bulk.taken);

@@ -123,6 +123,9 @@ class InputStream {
   // valid until the next line input. Empty when the next line is for
   // readLine: one that a read has not ended yet, or the input's end.
   std::string_view takeWholeLines();
+  // The blocks of line storage it holds: one at most from the line after a
+  // gathered one on, however long that was.
+  std::size_t storageBlocks() const { return gathered_.blocks(); }
 
  private:
   // One read of up to a buffer's worth, after the bytes held, with its last

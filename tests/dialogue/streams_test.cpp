@@ -320,6 +320,47 @@ TEST(LineInput, WholeLinesTakenTogetherAreTheLinesReadOneByOneWithTheSameReads) 
   }
 }
 
+// Once its lines are used up, taking whole lines reads again, and what that
+// read ends is whole lines too: none is left to the line-by-line way.
+TEST(LineInput, WholeLinesUsedUpAreFollowedByTheNextReadsLines) {
+  FakeDescriptors fake;
+  fake.deliver("ab\ncd\n");
+  fake.deliver("ef\ngh\ni");
+  fake.deliver("j\n");
+  InputStream input(fake);
+  EXPECT_EQ(input.takeWholeLines(), "ab\ncd\n");
+  EXPECT_EQ(input.takeWholeLines(), "ef\ngh\n");
+  EXPECT_EQ(input.takeWholeLines(), "ij\n");
+  EXPECT_EQ(input.takeWholeLines(), "") << "the end of input is readLine's";
+  EXPECT_EQ(fake.readSizes(), (Sizes{aRead, aRead, aRead, aRead}));
+  EXPECT_EQ(raisedBy([&] { input.readLine(); }).message(), "<stdin>: hGetLine: end of file");
+}
+
+// A line gathered over many reads holds blocks of its own size only until
+// the next line input, whichever way that takes its line: a run of reads
+// that each bring a line feed never calls readLine again.
+TEST(LineInput, AGatheredLinesStorageIsGivenBackAtTheNextLine) {
+  const std::string longLine(3 * LineStorage::blockSize + 1, 'a');
+  const std::size_t itsBlocks =
+      (longLine.size() + LineStorage::blockSize - 1) / LineStorage::blockSize;
+  for (const bool takenWhole : {true, false}) {
+    FakeDescriptors fake;
+    for (std::size_t at = 0; at < longLine.size(); at += aRead) {
+      fake.deliver(longLine.substr(at, aRead));
+    }
+    fake.deliver("\nab\n");
+    InputStream input(fake);
+    EXPECT_TRUE(joined(input.readLine()) == longLine);
+    EXPECT_EQ(input.storageBlocks(), itsBlocks);
+    if (takenWhole) {
+      EXPECT_EQ(input.takeWholeLines(), "ab\n");
+    } else {
+      EXPECT_EQ(joined(input.readLine()), "ab");
+    }
+    EXPECT_EQ(input.storageBlocks(), 1u) << (takenWhole ? "taken whole" : "read alone");
+  }
+}
+
 // ---- Output ----
 
 // Both forms a line end is handed to the descriptors in: a line feed, which

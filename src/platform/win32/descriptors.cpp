@@ -37,7 +37,7 @@ IoResult readDescriptor(const SystemCalls& calls, int descriptor, char* buffer,
                         std::size_t capacity, HANDLE interruption) {
   for (;;) {
     // So that a 995 left by an earlier call is not taken for this one's.
-    SetLastError(ERROR_SUCCESS);
+    calls.setLastError(ERROR_SUCCESS);
     const int got = calls.read(descriptor, buffer, runtimeCount(capacity));
     const int errorNumber = errno;
     if (got > 0) return {static_cast<std::size_t>(got), 0};

@@ -22,6 +22,7 @@ struct SystemCalls {
   decltype(&_read) read = _read;
   decltype(&_write) write = _write;
   decltype(&GetLastError) getLastError = GetLastError;
+  decltype(&SetLastError) setLastError = SetLastError;
   decltype(&_get_osfhandle) getOsfHandle = _get_osfhandle;
   decltype(&GetStdHandle) getStdHandle = GetStdHandle;
   decltype(&WaitForSingleObject) waitForSingleObject = WaitForSingleObject;
