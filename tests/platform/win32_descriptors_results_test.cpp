@@ -1,7 +1,8 @@
 // The Windows descriptors given what only a real Windows answers, through
 // runtime and system calls that answer as each case says: a console read that
-// an interrupt key aborts is never end of input, end of input never carries an
-// error number, and a failed write keeps its own, a closed pipe's above all.
+// an interrupt key aborts is never end of input, nor is end of input taken for
+// an abort an earlier call left behind, end of input never carries an error
+// number, and a failed write keeps its own, a closed pipe's above all.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,9 @@ enum class Handler { leavesTheDialogue, interruptsDuringTheRead, interruptsDurin
 struct ReadAnswer {
   int result;       // bytes delivered ("abc..."), 0, or -1 for a failure
   int errorNumber;  // errno left behind: the failure's, or one from before
-  DWORD lastError;  // the last-error code left behind
+  // The last-error code left behind; none for a read that leaves the code
+  // as it found it, as a read that succeeds may.
+  std::optional<DWORD> lastError;
   Handler handler = Handler::leavesTheDialogue;
 };
 
@@ -62,7 +66,7 @@ int __cdecl scriptedRead(int descriptor, void* buffer, unsigned capacity) {
                                 : ReadAnswer{0, 0, ERROR_SUCCESS};
   if (answer.result > 0) std::memcpy(buffer, "abcdefgh", static_cast<std::size_t>(answer.result));
   errno = answer.errorNumber;
-  runtime.lastError = answer.lastError;
+  if (answer.lastError) runtime.lastError = *answer.lastError;
   runtime.handler = answer.handler;
   if (runtime.handler == Handler::interruptsDuringTheRead) {
     runtime.descriptors->requestInterruption();
@@ -71,6 +75,7 @@ int __cdecl scriptedRead(int descriptor, void* buffer, unsigned capacity) {
 }
 
 DWORD WINAPI scriptedLastError() { return runtime.lastError; }
+void WINAPI scriptedSetLastError(DWORD code) { runtime.lastError = code; }
 
 intptr_t __cdecl scriptedOsfHandle(int /*descriptor*/) {
   return reinterpret_cast<intptr_t>(runtime.handle);
@@ -112,6 +117,7 @@ int __cdecl scriptedWrite(int descriptor, const void* /*bytes*/, unsigned size) 
 constexpr SystemCalls scriptedCalls{.read = scriptedRead,
                                     .write = scriptedWrite,
                                     .getLastError = scriptedLastError,
+                                    .setLastError = scriptedSetLastError,
                                     .getOsfHandle = scriptedOsfHandle,
                                     .getStdHandle = scriptedStdHandle,
                                     .waitForSingleObject = scriptedWait};
@@ -142,6 +148,8 @@ struct ReadCase {
   std::vector<ReadAnswer> answers;
   std::vector<std::string> calls;
   Outcome outcome;
+  // The last-error code the thread holds before the read.
+  DWORD lastErrorBefore = ERROR_SUCCESS;
 };
 
 class Reads : public Win32DescriptorsResults, public ::testing::WithParamInterface<ReadCase> {};
@@ -150,6 +158,7 @@ TEST_P(Reads, AnAbortedConsoleReadIsGivenUpOrIssuedAgainAndNeverEndOfInput) {
   const ReadCase& expected = GetParam();
   runtime.handle = expected.handle;
   runtime.answers = expected.answers;
+  runtime.lastError = expected.lastErrorBefore;
   char buffer[512];
   const IoResult got = runtime.descriptors->read(standardInput, buffer, sizeof buffer);
   EXPECT_EQ(runtime.calls, expected.calls);
@@ -200,6 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
                  endOfInput},
         ReadCase{"AbortedOnAnotherHandleAfterEINTR", otherHandle, {{0, EINTR, aborted}}, readOnce,
                  endOfInput},
+        // An interrupt key that was ignored left the abort code behind, and
+        // the read that ends the input sets none.
+        ReadCase{"EndedAfterAnIgnoredAbort", consoleInput, {{0, EBADF, std::nullopt}}, readOnce,
+                 endOfInput, aborted},
         ReadCase{"NoSystemCode", consoleInput, {{0, EPIPE, ERROR_SUCCESS}}, readOnce, endOfInput},
         ReadCase{"PipeEnded", consoleInput, {{0, ENOSPC, ERROR_BROKEN_PIPE}}, readOnce, endOfInput},
         ReadCase{"FileEnded", consoleInput, {{0, EBADF, ERROR_HANDLE_EOF}}, readOnce, endOfInput},
