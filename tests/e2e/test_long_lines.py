@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-from xoxrun import (PROMPT, SANITIZED, XOX, cycle, status_kib, waiting_for_input,
+from xoxrun import (PROMPT, SANITIZED, XOX, cycle, status_kib, waiting_with_output_held,
                     wait_until_writing)
 
 MIB = 1 << 20
@@ -41,24 +41,40 @@ class LongLineMemory(unittest.TestCase):
         self.assertTrue(output == cycle(b"bob" * len(self.LINE)) + PROMPT)
 
     def test_after_a_long_line_short_lines_need_no_more_than_if_it_had_never_come(self):
-        short_lines = b"a short line\n" * 1000
+        # From a file, every read of short lines brings a line feed: lines go
+        # on being taken whole, and no line is ever read on its own again.
+        # Enough of them to fill the output pipe many times over.
+        short_lines = b"a short line\n" * 20000
+        long_cycle = len(cycle(b"bob" * len(self.LINE)))
         resident = {}
-        for name, given in [("after the long line", self.LINE + b"\n" + short_lines),
-                            ("short lines only", short_lines)]:
-            process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                process.stdin.write(given)
-                process.stdin.flush()
-                self.assertIsNotNone(waiting_for_input(process, timeout=60))
-                resident[name] = status_kib(process.pid, "VmRSS") * 1024
-            finally:
-                process.kill()
-                process.wait()
-                process.stdin.close()
+        for name, head, read_first in [("after the long line", self.LINE + b"\n", long_cycle),
+                                       ("short lines only", b"", 0)]:
+            with tempfile.TemporaryFile() as given:
+                given.write(head + short_lines)
+                given.seek(0)
+                process = subprocess.Popen(["xox"], executable=XOX, stdin=given,
+                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                try:
+                    # The long line's cycle taken, then the short lines' output
+                    # left to fill the pipe: what stays resident there stays
+                    # for as long as short lines follow.
+                    last = b""
+                    while read_first > 0:
+                        last = process.stdout.read(min(read_first, 1 << 20))
+                        self.assertTrue(last, "output ended within the long line's cycle")
+                        read_first -= len(last)
+                    self.assertTrue(last.endswith(b"bob\r\n\r\n") or not head, last[-16:])
+                    waiting_with_output_held(process, timeout=60)
+                    resident[name] = status_kib(process.pid, "VmRSS") * 1024
+                finally:
+                    process.kill()
+                    process.wait()
+                    process.stdout.close()
+        print(f"\nresident memory among short lines: {resident['after the long line'] // 1024} KiB "
+              f"after a {len(self.LINE) // MIB} MiB line, "
+              f"{resident['short lines only'] // 1024} KiB without it")
         self.assertLessEqual(resident["after the long line"], resident["short lines only"] + MIB,
                              resident)
-
 
 if __name__ == "__main__":
     unittest.main()

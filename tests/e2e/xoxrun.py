@@ -62,6 +62,8 @@ def run(input_bytes=b"", argv0="xox", **kwargs):
 # The read and write system calls' numbers, to see from outside that the
 # program waits in one.
 _READ_SYSCALL, _WRITE_SYSCALL = {"x86_64": (0, 1), "aarch64": (63, 64)}.get(platform.machine())
+# fcntl's request for a pipe's capacity, which Python names only from 3.10 on.
+_F_GETPIPE_SZ = getattr(fcntl, "F_GETPIPE_SZ", 1032)
 
 
 def _where(pid):
@@ -134,6 +136,27 @@ def wait_until_writing(pid, timeout=10.0):
         if time.monotonic() > deadline:
             raise AssertionError("the program did not come to wait in a write to standard output")
         time.sleep(0.01)
+
+
+def waiting_with_output_held(process, timeout=10.0):
+    """Waits until the process sleeps in a write to its standard output, a
+    pipe the test reads from (process.stdout), while the pipe holds at least
+    half of what it can: the process can make no progress until the test
+    reads. Fails at once if the process ends first."""
+    capacity = fcntl.fcntl(process.stdout.fileno(), _F_GETPIPE_SZ)
+    deadline = time.monotonic() + timeout
+    while process.poll() is None:
+        if time.monotonic() > deadline:
+            raise AssertionError("the program did not come to wait on a full standard output")
+        # The pipe first: a write shown sleeping after the pipe was seen
+        # filled cannot have gone on.
+        held = _unread(process.stdout)
+        where = _where(process.pid)
+        if (where is not None and held >= capacity // 2
+                and _asleep_in(where[1], where[2], _WRITE_SYSCALL, 1)):
+            return
+        time.sleep(0.002)
+    raise AssertionError("the program ended before it waited on a full standard output")
 
 
 def wait_until_stopped(pid, timeout=10.0):
