@@ -16,8 +16,11 @@ namespace xox::platform {
 // console read aborted by a key, a handler refused), called through a table
 // that whoever makes the descriptors or the process hands in: the program the
 // real calls, a test its own, which answer in their place. A member left out
-// is the real call. Tables are constant: a writable table of code addresses is
-// what an attacker who can write one word looks for.
+// is the real call. Tables are constant, so their entries sit in read-only
+// data and no stray write can redirect one; that is all this protects. The
+// reference to a table is held in writable memory, and each real entry is an
+// import stub that jumps through the import address table, which the linker
+// lays out writable.
 struct SystemCalls {
   decltype(&_read) read = _read;
   decltype(&_write) write = _write;
