@@ -204,10 +204,9 @@ void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& f
     // from the first held byte, and none once a failed write has left that
     // byte past the full buffers' room.
     fullBuffers_.count = 0;
-    const auto heldFrom = static_cast<std::size_t>(start_ - buffer_.data());
-    fullBuffers_.available = heldFrom < detail::fullBuffersBytes
-                                 ? (detail::fullBuffersBytes - heldFrom) / detail::fullBufferBytes
-                                 : 0;
+    const std::ptrdiff_t room = buffer_.data() + detail::fullBuffersBytes - start_;
+    fullBuffers_.available =
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(room, 0)) / detail::fullBufferBytes;
     const detail::LinesBulk bulk = frame.translate_(lines.data(), lines.size(), end_, limit_,
                                                     frame.frame_, inLine, fullBuffers_);
     lines.remove_prefix(bulk.taken);
