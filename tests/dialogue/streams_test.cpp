@@ -910,6 +910,84 @@ TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
   RecordProperty("line kernels", static_cast<int>(kernels));
 }
 
+// A kernel's translation of lines, recording how many full buffers each call
+// lets it go on past, call by call, in the list last begun.
+detail::LinesTranslator recordedKernel = nullptr;
+std::vector<std::vector<std::size_t>> fullBuffersAvailable;
+detail::LinesBulk recordingTranslation(const char* text, std::size_t size, char* out,
+                                       char* limit, const detail::LineFrame& frame, bool inLine,
+                                       detail::FullBuffers& full) {
+  fullBuffersAvailable.back().push_back(full.available);
+  return recordedKernel(text, size, out, limit, frame, inLine, full);
+}
+
+// Lines of line ends alone, each as many bytes as a line end, fill every full
+// buffer to the most it may take. A write that fails halfway through the
+// buffer after those leaves the first held byte past the full buffers' room,
+// where none may follow: lines framed after it still go out as the same
+// lines one by one, what was held first, in the same writes.
+TEST(Output, FramedLinesAfterAFailureThatLeftTheHeldBytesPastTheFullBuffersRoom) {
+  const std::array<std::string_view, 1> after = {""};
+  const std::string lines((detail::fullBuffersCapacity + 3) * aBuffer, '\n');
+  const std::string padded = lines + std::string(detail::linesOverread, 'p');
+  const std::string_view framed = std::string_view(padded).substr(0, lines.size());
+  // The full buffers, then half of the next one, and then a failure.
+  const std::size_t failingWrite = detail::fullBuffersCapacity + 2;
+  const auto writeTwice = [&](FakeDescriptors& fake, detail::LinesTranslator translate) {
+    fake.lineEndForm = "\r\n";
+    std::size_t writes = 0;
+    fake.onWrite = [&](int, std::string_view bytes) {
+      ++writes;
+      if (writes == failingWrite - 1) return platform::IoResult{bytes.size() / 2, 0};
+      if (writes == failingWrite) return platform::IoResult{0, EPIPE};
+      return platform::IoResult{bytes.size(), 0};
+    };
+    OutputStream output(fake, 1, "<stdout>", BufferMode::block);
+    const FramedLines frame = output.prepareFrame("", after, translate);
+    const PreparedLines closing = output.prepare(after);
+    for (int time = 0; time < 2; ++time) {
+      fullBuffersAvailable.emplace_back();
+      try {
+        if (translate != nullptr) {
+          ASSERT_TRUE(frame.taken());
+          output.writeFramedLines(framed, frame);
+        } else {
+          for (std::size_t line = 0; line < lines.size(); ++line) {
+            TranslationSource translation{LineParts(std::string_view())};
+            output.write("", translation);
+            output.writeLines(closing);
+          }
+        }
+        EXPECT_EQ(time, 1) << "the failure is raised";
+      } catch (const StreamError& error) {
+        EXPECT_EQ(time, 0) << error.message();
+      }
+    }
+    output.flush();
+  };
+  FakeDescriptors oneByOne;
+  writeTwice(oneByOne, nullptr);
+  for (const detail::Kernel& kernel : detail::runnableKernels()) {
+    if (kernel.translateLines == nullptr) continue;
+    FakeDescriptors together;
+    recordedKernel = kernel.translateLines;
+    fullBuffersAvailable.clear();
+    writeTwice(together, recordingTranslation);
+    // From an empty buffer all of them; none from past their room, and all
+    // again once what was held there has been written.
+    ASSERT_EQ(fullBuffersAvailable.size(), 2u);
+    const std::vector<std::size_t>& first = fullBuffersAvailable[0];
+    const std::vector<std::size_t>& second = fullBuffersAvailable[1];
+    ASSERT_FALSE(first.empty()) << kernel.name;
+    EXPECT_EQ(first.front(), detail::fullBuffersCapacity) << kernel.name;
+    ASSERT_GE(second.size(), 2u) << kernel.name;
+    EXPECT_EQ(second[0], 0u) << kernel.name;
+    EXPECT_EQ(second[1], detail::fullBuffersCapacity) << kernel.name;
+    EXPECT_EQ(together.writeSizes(1), oneByOne.writeSizes(1)) << kernel.name;
+    EXPECT_TRUE(together.written(1) == oneByOne.written(1)) << kernel.name;
+  }
+}
+
 TEST(Output, TheFlushThatEndsARunIsNotCutShortByFurtherInterruptions) {
   FakeDescriptors fake;
   OutputStream output(fake, 1, "<stdout>", BufferMode::block);
