@@ -96,7 +96,7 @@ for ((k = 0; k < ${#kernels[@]}; ++k)); do
       fi
     else
       if [ -n "$elsewhere" ]; then
-        echo "kernel_symbols: $file defines $readable for the linker, as $elsewhere also does" >&2
+        echo "kernel_symbols: $file defines $readable for the linker, as does $elsewhere" >&2
       else
         echo "kernel_symbols: $file defines $readable for the linker (no other object given defines it yet)" >&2
       fi

@@ -38,13 +38,15 @@ add_test(NAME ci.kernel_symbols
 
 # The faults: the AVX2 kernel with an inline function forced in that keeps
 # std::min<std::size_t>; another object keeping the same; another object
-# defining the AVX2 kernel's Kernel too. The program's sources stay as they are.
+# defining the AVX2 kernel's Kernel too; an object that would be a kernel's
+# without its Kernel. The program's sources stay as they are.
 add_unoptimised_objects(kernel_with_shared_min src/translation/kernel_avx2.cpp)
 target_compile_options(kernel_with_shared_min PRIVATE
   -include ${CMAKE_CURRENT_LIST_DIR}/shared_min.h)
 add_unoptimised_objects(kernel_symbols_elsewhere
   ${CMAKE_CURRENT_LIST_DIR}/shared_min_elsewhere.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/avx2_kernel_elsewhere.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/avx2_kernel_elsewhere.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nothing_defined.cpp)
 
 # What the test is given, one object a line, each after the name of its set.
 set(objects_list ${CMAKE_BINARY_DIR}/kernel_symbols_objects.txt)

@@ -2,7 +2,8 @@
 kernel that keeps a std::min<std::size_t> fails, naming it and the other
 object keeping the same, and so does one whose copy no other object shares
 yet, another object defining a kernel's Kernel, and a kernel object without
-its Kernel; the same objects without the fault pass."""
+its Kernel; the same objects without the fault pass, and objects it cannot
+read are errors."""
 
 import os
 import shutil
@@ -83,12 +84,24 @@ class KernelSymbols(unittest.TestCase):
                          os.path.basename(self.kernel_elsewhere))
 
     def test_a_kernel_object_without_its_kernel_fails(self):
-        with tempfile.TemporaryDirectory() as folder:
-            # The SSSE3 kernel under the AVX2 kernel's name.
-            impostor = os.path.join(folder, os.path.basename(self.avx2))
-            shutil.copyfile(self.ssse3, impostor)
-            result = check([impostor])
-        self.assertFails(result, "does not define xox::detail::avx2Kernel")
+        impostors = {
+            "the SSSE3 kernel": self.ssse3,
+            "an object defining nothing": one("elsewhere", "nothing_defined.cpp"),
+        }
+        for description, impostor in impostors.items():
+            with self.subTest(description), tempfile.TemporaryDirectory() as folder:
+                # Under the AVX2 kernel's file name.
+                renamed = os.path.join(folder, os.path.basename(self.avx2))
+                shutil.copyfile(impostor, renamed)
+                result = check([renamed])
+                self.assertFails(result, "does not define xox::detail::avx2Kernel")
+
+    def test_objects_it_cannot_read_are_errors(self):
+        missing = os.path.join(os.path.dirname(self.avx2), "missing", "kernel_avx2.cpp.o")
+        for kernels, others in [([missing], []), ([self.ssse3], [missing]), ([], self.program)]:
+            with self.subTest(kernels=kernels, others=others):
+                result = check(kernels, others)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
 
 
 if __name__ == "__main__":
