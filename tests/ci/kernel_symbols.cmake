@@ -15,12 +15,14 @@ if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
 endif()
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 
-# A copy of some of xox's files, built as xoxcore builds them but unoptimised.
+# A copy of some of xox's files, built as xoxcore builds them but unoptimised,
+# and without the sanitizers of a sanitized build, whose own symbols (an
+# ODR indicator beside each global) are not the program's.
 function(add_unoptimised_objects name)
   add_library(${name} OBJECT ${ARGN})
   target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:xoxcore,INCLUDE_DIRECTORIES>)
   target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:xoxcore,COMPILE_DEFINITIONS>)
-  target_compile_options(${name} PRIVATE -O0)
+  target_compile_options(${name} PRIVATE -O0 -fno-sanitize=all)
 endfunction()
 
 get_target_property(program_files xoxcore SOURCES)
