@@ -1,8 +1,9 @@
 # That no kernel file defines for the linker anything but its Kernel
 # (ci/kernel_symbols.sh), in every build of the program, with the build's own
-# toolchain: checked on the program's objects built once more without
-# optimisation, as in a debug build, where every inline function and template
-# instantiation a file uses is kept, whatever the build inlines. Beside it,
+# toolchain: checked on the program's objects as this build makes them, and
+# built once more without optimisation, as in a debug build, where every
+# inline function and template instantiation a file uses is kept, whatever
+# this build inlines. Beside it,
 # the test that the check sees that fault: a kernel built with one shared
 # std::min forced in.
 #
@@ -36,6 +37,14 @@ add_test(NAME ci.kernel_symbols
   COMMAND bash ${PROJECT_SOURCE_DIR}/ci/kernel_symbols.sh --nm ${CMAKE_NM}
           $<TARGET_OBJECTS:kernel_objects_unoptimised>
           --others $<TARGET_OBJECTS:program_objects_unoptimised>
+  COMMAND_EXPAND_LISTS)
+# And the objects the program is linked from, as this build made them.
+set(kernel_object_pattern "/kernel_[A-Za-z0-9]+[.]cpp[.]o(bj)?$")
+add_test(NAME ci.kernel_symbols_as_built
+  COMMAND bash ${PROJECT_SOURCE_DIR}/ci/kernel_symbols.sh --nm ${CMAKE_NM}
+          "$<FILTER:$<TARGET_OBJECTS:xoxcore>,INCLUDE,${kernel_object_pattern}>"
+          --others "$<FILTER:$<TARGET_OBJECTS:xoxcore>,EXCLUDE,${kernel_object_pattern}>"
+          $<TARGET_OBJECTS:xox>
   COMMAND_EXPAND_LISTS)
 
 # The faults: the AVX2 kernel with an inline function forced in that keeps
