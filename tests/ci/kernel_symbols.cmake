@@ -3,9 +3,8 @@
 # toolchain: checked on the program's objects as this build makes them, and
 # built once more without optimisation, as in a debug build, where every
 # inline function and template instantiation a file uses is kept, whatever
-# this build inlines. Beside it,
-# the test that the check sees that fault: a kernel built with one shared
-# std::min forced in.
+# this build inlines. Beside it, the test that the check sees that fault: a
+# kernel built with one shared std::min forced in.
 #
 # Included by the top CMakeLists.txt once xoxcore and xox are defined: its
 # directory gives the kernel files their instructions, which the copies here
