@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-from xoxrun import (PROMPT, SANITIZED, XOX, cycle, status_kib, waiting_for_input,
+from xoxrun import (PROMPT, SANITIZED, XOX, cycle, ended, give, status_kib, waiting_for_input,
                     wait_until_writing)
 
 MIB = 1 << 20
@@ -22,15 +22,16 @@ class LongLineMemory(unittest.TestCase):
             given.seek(0)
             process = subprocess.Popen(["xox"], executable=XOX, stdin=given,
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            # Output waits for a reader only once the whole line has been read
+            # and its translation has begun: the peak is behind it.
             try:
-                # Output waits for a reader only once the whole line has been
-                # read and its translation has begun: the peak is behind it.
-                wait_until_writing(process.pid, timeout=60)
+                wait_until_writing(process, timeout=60)
                 peak = status_kib(process.pid, "VmHWM") * 1024
-                output = process.stdout.read()
-            finally:
-                process.stdout.close()
-                process.wait(timeout=60)
+            except BaseException:
+                process.kill()
+                ended(process)
+                raise
+            _, output, _ = ended(process, timeout=60)
         print(f"\npeak resident memory for a {len(self.LINE) // MIB} MiB line: "
               f"{peak / MIB:.1f} MiB, {peak / len(self.LINE):.2f} times the line")
         # The line once (1.04 times it, measured), the buffers and the program
@@ -48,9 +49,8 @@ class LongLineMemory(unittest.TestCase):
             process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
-                process.stdin.write(given)
-                process.stdin.flush()
-                self.assertIsNotNone(waiting_for_input(process, timeout=60))
+                give(process, given, timeout=60)
+                waiting_for_input(process, timeout=60)
                 resident[name] = status_kib(process.pid, "VmRSS") * 1024
             finally:
                 process.kill()
