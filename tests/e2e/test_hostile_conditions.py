@@ -13,7 +13,7 @@ import time
 import unittest
 
 from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, as_foreground_job,
-                    cycle, diagnostic, ended, loader_failed, read_to_end, translate, wait_for,
+                    cycle, diagnostic, ended, give, loader_failed, read_to_end, translate, wait_for,
                     wait_until_stopped, waiting_for_input, wait_until_writing)
 
 INTERRUPTED = 252
@@ -43,11 +43,10 @@ class InheritedIgnoredSignals(unittest.TestCase):
                     ["xox"], executable=XOX, stdin=subprocess.PIPE, stdout=out,
                     stderr=subprocess.PIPE,
                     preexec_fn=lambda: signal.signal(number, signal.SIG_IGN))
-                process.stdin.write(b"Hello\n")
-                process.stdin.flush()
+                give(process, b"Hello\n")
                 waiting_for_input(process)
                 process.send_signal(number)
-                process.stdin.write(b"bye\n")
+                give(process, b"bye\n")
                 process.stdin.close()
                 status, _, stderr = ended(process)
                 self.assertEqual(status, 1)
