@@ -2,7 +2,9 @@
 # Run by hand, not by ./test: the end-to-end tests that send a key or a signal,
 # run over and over while a CPU hog keeps every core busy, to show that they
 # wait for the state they mean and not for a time. Prints how many runs of
-# each passed and failed, and keeps the output of each failed run.
+# each passed and failed, and keeps the output of each failed run. Each run
+# has a time limit, as under ctest: a run that outlives it is killed and
+# counted as failed, and named as timed out.
 #
 #   tests/under_load.sh [LINUX_RUNS [WINDOWS_RUNS]]     (defaults: 50 and 10)
 #
@@ -26,20 +28,41 @@ for _ in $(seq "$(nproc)"); do
   hogs+=("$!")
 done
 
-declare -A passed failed
+# Seconds a run may take: ctest's limit for one end-to-end test file, and for
+# a Windows test with the Wine session started and stopped around it.
+linux_limit=300
+windows_limit=900
+# Seconds between the polite end of a run over its limit and its kill.
+grace=10
+
+declare -A passed failed timed_out
 order=()
-# record NAME COMMAND...: runs the command once and counts the outcome.
+# record NAME LIMIT COMMAND...: runs the command once, for at most LIMIT
+# seconds, and counts the outcome.
 record() {
-  local name=$1
-  shift
-  [[ -v passed[$name] ]] || { passed[$name]=0; failed[$name]=0; order+=("$name"); }
+  local name=$1 limit=$2
+  shift 2
+  [[ -v passed[$name] ]] || { passed[$name]=0; failed[$name]=0; timed_out[$name]=0; order+=("$name"); }
   local log="$logs/$(tr -c 'A-Za-z0-9_.-' _ <<<"$name")"
-  if "$@" >"$log.last" 2>&1; then
+  local status=0 began=$SECONDS
+  # Nothing to read from here: a run that reads the terminal would stop, as
+  # timeout runs it outside the terminal's foreground.
+  timeout --kill-after="$grace" "$limit" "$@" </dev/null >"$log.last" 2>&1 || status=$?
+  if ((status == 0)); then
     passed[$name]=$((passed[$name] + 1))
   else
     failed[$name]=$((failed[$name] + 1))
+    local run=$((passed[$name] + failed[$name]))
+    # timeout's own statuses: the run outlived its limit and was ended (124),
+    # or had to be killed as well (137, as for a run killed by anything else).
+    if ((status == 124 || (status == 137 && SECONDS - began >= limit))); then
+      timed_out[$name]=$((timed_out[$name] + 1))
+      echo "timed out after ${limit} s: $name (run $run)" >>"$log.last"
+      echo "failed: $name (run $run): timed out after ${limit} s" >&2
+    else
+      echo "failed: $name (run $run)" >&2
+    fi
     mv "$log.last" "$log.failed-${failed[$name]}"
-    echo "failed: $name (run $((passed[$name] + failed[$name])))" >&2
   fi
   rm -f "$log.last"
 }
@@ -59,7 +82,7 @@ if ((linux_runs > 0)); then
   xox=$PWD/build/release/xox
   for run in $(seq "$linux_runs"); do
     for test in "${linux_tests[@]}"; do
-      record "linux $test" env -C tests/e2e XOX="$xox" python3 -m unittest "$test"
+      record "linux $test" "$linux_limit" env -C tests/e2e XOX="$xox" python3 -m unittest "$test"
     done
   done
 fi
@@ -69,7 +92,7 @@ if ((windows_runs > 0)); then
     [[ -d build/$preset ]] || { echo "build/$preset is not built: left out" >&2; continue; }
     for run in $(seq "$windows_runs"); do
       # ctest starts the Wine session the test needs, and stops it after.
-      record "$preset test_interruption" \
+      record "$preset test_interruption" "$windows_limit" \
         ctest --preset "$preset" --output-on-failure -R '^windows\.e2e\.test_interruption$'
     done
   done
@@ -77,7 +100,9 @@ fi
 
 echo "under $(nproc) CPU hogs, one per core:"
 for name in "${order[@]}"; do
-  printf '  %-52s %3d passed %3d failed\n' "$name" "${passed[$name]}" "${failed[$name]}"
+  printf '  %-52s %3d passed %3d failed' "$name" "${passed[$name]}" "${failed[$name]}"
+  ((timed_out[$name] == 0)) || printf ' (%d timed out)' "${timed_out[$name]}"
+  printf '\n'
 done
 echo "output of the failed runs: $logs"
 total_failed=0

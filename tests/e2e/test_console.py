@@ -41,8 +41,9 @@ class Console(unittest.TestCase):
             with self.subTest(name):
                 terminal = self.terminal()
                 terminal.read_until(PROMPT)
+                # The program has slept in its read since the terminal was
+                # made, and the terminal hands it these in the order typed.
                 terminal.type(b"half a li")  # not yet a line: given up with the read
-                terminal.wait_until_reading(0)
                 terminal.type(keys)
                 status, stderr = terminal.finish()
                 self.assertEqual(status, 252)

@@ -13,8 +13,8 @@ import time
 import unittest
 
 from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, as_foreground_job,
-                    cycle, diagnostic, loader_failed, translate, wait_until_stopped,
-                    waiting_for_input, wait_until_writing)
+                    cycle, diagnostic, ended, give, loader_failed, read_to_end, translate, wait_for,
+                    wait_until_stopped, waiting_for_input, wait_until_writing)
 
 INTERRUPTED = 252
 STREAM_BUFFER = 512  # bytes: the output buffer, written a whole buffer at a time
@@ -43,15 +43,13 @@ class InheritedIgnoredSignals(unittest.TestCase):
                     ["xox"], executable=XOX, stdin=subprocess.PIPE, stdout=out,
                     stderr=subprocess.PIPE,
                     preexec_fn=lambda: signal.signal(number, signal.SIG_IGN))
-                process.stdin.write(b"Hello\n")
-                process.stdin.flush()
-                self.assertIsNotNone(waiting_for_input(process))
+                give(process, b"Hello\n")
+                waiting_for_input(process)
                 process.send_signal(number)
-                process.stdin.write(b"bye\n")
+                give(process, b"bye\n")
                 process.stdin.close()
-                stderr = process.stderr.read()
-                process.stderr.close()
-                self.assertEqual(process.wait(timeout=10), 1)
+                status, _, stderr = ended(process)
+                self.assertEqual(status, 1)
                 self.assertEqual(stderr, EOF_LINE)
                 self.assertEqual(contents(out), cycle(b"HoHelollolo") + cycle(b"bobye") + PROMPT)
 
@@ -69,17 +67,16 @@ class StalledReader(unittest.TestCase):
                                            stderr=subprocess.PIPE, preexec_fn=as_foreground_job())
                 os.close(writing)
                 try:
-                    wait_until_writing(process.pid)
+                    wait_until_writing(process)
                     process.send_signal(signal.SIGINT)
-                    received = b""
                     if reader == "reads on":
-                        while chunk := os.read(reading, 65536):
-                            received += chunk
+                        received = read_to_end([reading], time.monotonic() + 10)
+                        self.assertIsNotNone(received, "the program's output stayed open")
+                        received = received[0]
                 finally:
                     os.close(reading)
-                stderr = process.stderr.read()
-                process.stderr.close()
-                self.assertEqual(process.wait(timeout=10), INTERRUPTED)
+                status, _, stderr = ended(process)
+                self.assertEqual(status, INTERRUPTED)
                 self.assertEqual(stderr, b"", "a failure after Ctrl-C is part of it")
                 if reader == "reads on":
                     self.assertEqual(received, self.WHOLE_RUN[:len(received)],
@@ -94,21 +91,17 @@ class HugeLine(unittest.TestCase):
         with input_file(line + b"\n") as given, tempfile.TemporaryFile() as out:
             process = subprocess.Popen(["xox"], executable=XOX, stdin=given, stdout=out,
                                        stderr=subprocess.PIPE, preexec_fn=as_foreground_job())
-            deadline = time.monotonic() + 60
-            while os.fstat(out.fileno()).st_size < (1 << 20):
-                self.assertLess(time.monotonic(), deadline, "the line never started to go out")
-                time.sleep(0.005)
+            wait_for(process, lambda: True if os.fstat(out.fileno()).st_size >= (1 << 20) else None,
+                     "the line's first MiB to go out", timeout=60)
             # The key arrives while the program is stopped, and is taken as
             # it goes on: what it writes from there on is counted exactly,
             # however slowly the machine runs it.
             process.send_signal(signal.SIGSTOP)
-            wait_until_stopped(process.pid)
+            wait_until_stopped(process)
             written_before_the_key = os.fstat(out.fileno()).st_size
             process.send_signal(signal.SIGINT)
             process.send_signal(signal.SIGCONT)
-            status = process.wait(timeout=60)
-            stderr = process.stderr.read()
-            process.stderr.close()
+            status, _, stderr = ended(process, timeout=60)
             self.assertEqual(status, INTERRUPTED)
             self.assertEqual(stderr, b"")
             written = contents(out)

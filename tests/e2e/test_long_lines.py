@@ -1,13 +1,12 @@
 """What a long line costs in memory: its own storage once, never a second copy
 for its translation, and nothing kept once the dialogue has moved on."""
 
-import os
 import subprocess
 import tempfile
 import unittest
 
-from xoxrun import (PROMPT, SANITIZED, XOX, cycle, status_kib, waiting_with_output_held,
-                    wait_until_writing)
+from xoxrun import (PROMPT, SANITIZED, XOX, cycle, ended, read_exactly, status_kib,
+                    waiting_with_output_held, wait_until_writing)
 
 MIB = 1 << 20
 
@@ -22,15 +21,16 @@ class LongLineMemory(unittest.TestCase):
             given.seek(0)
             process = subprocess.Popen(["xox"], executable=XOX, stdin=given,
                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            # Output waits for a reader only once the whole line has been read
+            # and its translation has begun: the peak is behind it.
             try:
-                # Output waits for a reader only once the whole line has been
-                # read and its translation has begun: the peak is behind it.
-                wait_until_writing(process.pid, timeout=60)
+                wait_until_writing(process, timeout=60)
                 peak = status_kib(process.pid, "VmHWM") * 1024
-                output = process.stdout.read()
-            finally:
-                process.stdout.close()
-                process.wait(timeout=60)
+            except BaseException:
+                process.kill()
+                ended(process)
+                raise
+            _, output, _ = ended(process, timeout=60)
         print(f"\npeak resident memory for a {len(self.LINE) // MIB} MiB line: "
               f"{peak / MIB:.1f} MiB, {peak / len(self.LINE):.2f} times the line")
         # The line once (1.04 times it, measured), the buffers and the program
@@ -58,12 +58,8 @@ class LongLineMemory(unittest.TestCase):
                     # The long line's cycle taken, then the short lines' output
                     # left to fill the pipe: what stays resident there stays
                     # for as long as short lines follow.
-                    last = b""
-                    while read_first > 0:
-                        last = process.stdout.read(min(read_first, 1 << 20))
-                        self.assertTrue(last, "output ended within the long line's cycle")
-                        read_first -= len(last)
-                    self.assertTrue(last.endswith(b"bob\r\n\r\n") or not head, last[-16:])
+                    taken = read_exactly(process.stdout, read_first, timeout=60)
+                    self.assertTrue(taken.endswith(b"bob\r\n\r\n") or not head, taken[-16:])
                     waiting_with_output_held(process, timeout=60)
                     resident[name] = status_kib(process.pid, "VmRSS") * 1024
                 finally:

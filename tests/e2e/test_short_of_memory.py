@@ -14,7 +14,8 @@ import tempfile
 import unittest
 
 from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, as_foreground_job,
-                    cycle, diagnostic, loader_failed, translate, waiting_for_input)
+                    cycle, diagnostic, ended, loader_failed, translate, waiting_for_input,
+                    ProgramEnded)
 
 STEP = 8 << 10
 
@@ -75,11 +76,12 @@ def ctrl_c_while_reading(limit, dialogue):
             process.stdin.flush()
         except BrokenPipeError:
             pass  # it ended before it read everything
-        if waiting_for_input(process) is not None:
+        try:
+            waiting_for_input(process)
             process.send_signal(signal.SIGINT)
-        stderr = process.stderr.read()
-        process.stderr.close()
-        status = process.wait(timeout=60)
+        except ProgramEnded:
+            pass  # short of memory before it came to wait
+        status, _, stderr = ended(process, timeout=60)
         try:
             process.stdin.close()
         except BrokenPipeError:

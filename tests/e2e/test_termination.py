@@ -10,8 +10,8 @@ import tempfile
 import threading
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, as_foreground_job, cycle, diagnostic, run,
-                    translate, waiting_for_input)
+from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, as_foreground_job, cycle, diagnostic, ended,
+                    run, translate, waiting_for_input)
 
 
 class EndOfInput(unittest.TestCase):
@@ -103,10 +103,12 @@ class Limits(unittest.TestCase):
             chunks = [b"first\n"] + [b"s" * (1 << 20)] * 512  # a 512 MiB line
             feeder = threading.Thread(target=feed_then_close, args=(process.stdin, chunks))
             feeder.start()
-            with process.stderr:
-                stderr = process.stderr.read()
-            status = process.wait(timeout=120)
-            feeder.join()
+            try:
+                status, _, stderr = ended(process, timeout=120)
+            finally:
+                # The program's end closes the pipe the feeder writes to.
+                feeder.join(timeout=10)
+            self.assertFalse(feeder.is_alive(), "the feeder still writes")
             out.seek(0)
             # What the dialogue produced before is not lost.
             self.assertEqual(out.read(), cycle(b"fofirorsostot") + PROMPT)
@@ -129,7 +131,7 @@ class Signals(unittest.TestCase):
         process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    preexec_fn=as_foreground_job())
-        self.assertIsNotNone(waiting_for_input(process))
+        waiting_for_input(process)
         return process
 
     def test_hang_up_ends_the_run_at_once_through_the_default_action(self):

@@ -1,10 +1,12 @@
 """Running the built program for end-to-end tests: on pipes, on files and on a
 pseudo-terminal, with exact bytes in and out."""
 
+import errno
 import fcntl
 import os
 import platform
 import pty
+import select
 import signal
 import struct
 import subprocess
@@ -96,10 +98,61 @@ def _unread(pipe):
     return struct.unpack("i", held)[0]
 
 
-def waiting_for_input(process, given=0, since=None, timeout=10.0):
+# Seconds a wait gives the program unless told otherwise: an upper bound that
+# catches a hang, never a time the program is expected to take.
+WAIT = 10.0
+# Seconds between two looks at the program's state, and the longest a read of
+# its terminal waits before it looks at the program again.
+POLL = 0.002
+LOOK = 0.05
+
+
+def how_it_ended(status) -> str:
+    """An exit status as subprocess gives it, in words."""
+    if status >= 0:
+        return f"exit status {status}"
+    try:
+        return f"killed by {signal.Signals(-status).name}"
+    except ValueError:
+        return f"killed by signal {-status}"
+
+
+class ProgramEnded(AssertionError):
+    """What a wait raises when it finds the program ended: what it waited for
+    can never come."""
+
+    def __init__(self, status, awaited, stderr=None):
+        self.status = status
+        message = f"the program ended ({how_it_ended(status)}) while the test waited for {awaited}"
+        if stderr is not None:
+            message += f"; its standard error: {stderr!r}"
+        super().__init__(message)
+
+
+def wait_for(process, state, awaited, timeout=WAIT):
+    """Looks at `state()` until it gives something other than None, and
+    returns that. Fails with ProgramEnded as soon as the process has ended,
+    and with an AssertionError once `timeout` seconds have passed; `awaited`
+    names the state in both."""
+    deadline = time.monotonic() + timeout
+    while True:
+        # The process first: a state seen after it was found running is one
+        # the process was in, not the remains of one that has ended.
+        status = process.poll()
+        if status is not None:
+            raise ProgramEnded(status, awaited)
+        found = state()
+        if found is not None:
+            return found
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"{timeout} s passed without {awaited}")
+        time.sleep(POLL)
+
+
+def waiting_for_input(process, given=0, since=None, timeout=WAIT):
     """Waits until the process sleeps in a read of its standard input that
     started after it had taken all it was given, and returns the count of
-    every byte it has read by then; returns None if it ends first.
+    every byte it has read by then; fails with ProgramEnded if it ends first.
 
     What counts is the program's own reads, never the dynamic loader's: with
     standard input a pipe the test writes to (process.stdin), that the pipe
@@ -109,10 +162,8 @@ def waiting_for_input(process, given=0, since=None, timeout=10.0):
     pipe = process.stdin
     if pipe is None and given > 0:
         assert since is not None, "no count of where the program's reads began"
-    deadline = time.monotonic() + timeout
-    while process.poll() is None:
-        if time.monotonic() > deadline:
-            raise AssertionError(f"the program neither ended nor waited for input after {given} bytes")
+
+    def reading_after_all_given():
         # The pipe first: a read shown sleeping after it was seen empty came
         # after the read that emptied it.
         taken = pipe is None or _unread(pipe) == 0
@@ -122,53 +173,174 @@ def waiting_for_input(process, given=0, since=None, timeout=10.0):
             if _asleep_in(fields, state, _READ_SYSCALL, 0) and (
                     pipe is not None or given == 0 or rchar >= since + given):
                 return rchar
-        time.sleep(0.002)
-    return None
+        return None
+
+    return wait_for(process, reading_after_all_given,
+                    f"a read of standard input that follows the {given} bytes given", timeout)
 
 
-def wait_until_writing(pid, timeout=10.0):
+def wait_until_writing(process, timeout=WAIT):
     """Waits until the process sleeps in a write to its standard output."""
-    deadline = time.monotonic() + timeout
-    while True:
-        where = _where(pid)
-        if where is not None and _asleep_in(where[1], where[2], _WRITE_SYSCALL, 1):
-            return
-        if time.monotonic() > deadline:
-            raise AssertionError("the program did not come to wait in a write to standard output")
-        time.sleep(0.01)
+    def writing():
+        where = _where(process.pid)
+        return True if where is not None and _asleep_in(where[1], where[2], _WRITE_SYSCALL, 1) else None
+
+    wait_for(process, writing, "a write to standard output that waits", timeout)
 
 
-def waiting_with_output_held(process, timeout=10.0):
+def waiting_with_output_held(process, timeout=WAIT):
     """Waits until the process sleeps in a write to its standard output, a
     pipe the test reads from (process.stdout), while the pipe holds at least
     half of what it can: the process can make no progress until the test
-    reads. Fails at once if the process ends first."""
+    reads. Fails with ProgramEnded if the process ends first."""
     capacity = fcntl.fcntl(process.stdout.fileno(), _F_GETPIPE_SZ)
-    deadline = time.monotonic() + timeout
-    while process.poll() is None:
-        if time.monotonic() > deadline:
-            raise AssertionError("the program did not come to wait on a full standard output")
+
+    def held_in_a_write():
         # The pipe first: a write shown sleeping after the pipe was seen
         # filled cannot have gone on.
         held = _unread(process.stdout)
         where = _where(process.pid)
         if (where is not None and held >= capacity // 2
                 and _asleep_in(where[1], where[2], _WRITE_SYSCALL, 1)):
-            return
-        time.sleep(0.002)
-    raise AssertionError("the program ended before it waited on a full standard output")
+            return True
+        return None
+
+    wait_for(process, held_in_a_write, "a write that waits on a standard output held full",
+             timeout)
 
 
-def wait_until_stopped(pid, timeout=10.0):
-    """Waits until the process is stopped by a signal (SIGSTOP, say)."""
+def read_exactly(pipe, count, timeout=WAIT):
+    """Reads `count` bytes from `pipe` and no more, waiting for each part in
+    select with the time left; fails at the pipe's end or at the limit."""
     deadline = time.monotonic() + timeout
-    while True:
-        where = _where(pid)
-        if where is not None and where[2] == "T":
-            return
-        if time.monotonic() > deadline:
-            raise AssertionError("the program was not stopped")
-        time.sleep(0.002)
+    descriptor = pipe.fileno()
+    parts = []
+    got = 0
+    while got < count:
+        ready, _, _ = select.select([descriptor], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            raise AssertionError(f"{timeout} s passed with {got} of {count} bytes read")
+        part = os.read(descriptor, min(count - got, 1 << 20))
+        if not part:
+            raise AssertionError(f"the output ended after {got} of {count} bytes")
+        parts.append(part)
+        got += len(part)
+    return b"".join(parts)
+
+
+def wait_until_stopped(process, timeout=WAIT):
+    """Waits until the process is stopped by a signal (SIGSTOP, say)."""
+    def stopped():
+        where = _where(process.pid)
+        return True if where is not None and where[2] == "T" else None
+
+    wait_for(process, stopped, "a stop by a signal", timeout)
+
+
+def _read_some(descriptor) -> bytes:
+    """What a descriptor found ready to read gives: b"" at its end, which a
+    terminal gives as EIO once every copy of its other side is closed."""
+    try:
+        return os.read(descriptor, 1 << 16)
+    except OSError as error:
+        if error.errno == errno.EIO:
+            return b""
+        raise
+
+
+def _read_within(descriptor, seconds):
+    """What the descriptor gives once it is ready (b"" at its end), or None
+    if it is not ready within `seconds`."""
+    ready, _, _ = select.select([descriptor], [], [], max(0.0, seconds))
+    return _read_some(descriptor) if ready else None
+
+
+def read_to_end(descriptors, deadline):
+    """Reads each descriptor to its end, all of them at once so that none
+    fills while another is waited for; returns their bytes in order, or None
+    if the deadline (of time.monotonic) passes first."""
+    chunks = {descriptor: [] for descriptor in descriptors}
+    still_open = list(descriptors)
+    while still_open:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return None
+        ready, _, _ = select.select(still_open, [], [], left)
+        for descriptor in ready:
+            chunk = _read_some(descriptor)
+            if chunk:
+                chunks[descriptor].append(chunk)
+            else:
+                still_open.remove(descriptor)
+    return [b"".join(chunks[descriptor]) for descriptor in descriptors]
+
+
+def ended(process, timeout=WAIT):
+    """Waits for the process to end, reading its standard output and error
+    meanwhile where they are pipes the test still holds; returns its exit
+    status and their bytes (None for one that is no such pipe), and closes
+    them. Standard input is the caller's to close. At the limit the process
+    is killed, and the wait fails."""
+    deadline = time.monotonic() + timeout
+    pipes = [pipe for pipe in (process.stdout, process.stderr)
+             if pipe is not None and not pipe.closed]
+    try:
+        contents = read_to_end([pipe.fileno() for pipe in pipes], deadline)
+        status = None
+        if contents is not None:
+            try:
+                status = process.wait(timeout=max(0.0, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                pass
+        if status is None:
+            early = process.poll()
+            raise AssertionError(
+                f"the program did not end within {timeout} s" if early is None else
+                f"the program ended ({how_it_ended(early)}), but its pipes stayed open for {timeout} s")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        for pipe in pipes:
+            pipe.close()
+    held = dict(zip(pipes, contents))
+    return status, held.get(process.stdout), held.get(process.stderr)
+
+
+def give(process, data: bytes, timeout=WAIT):
+    """Writes `data` to the process's standard input pipe, waiting for room
+    with the time left instead of in a write that could block for ever; fails
+    with ProgramEnded as soon as the process has ended."""
+    deadline = time.monotonic() + timeout
+    process.stdin.flush()
+    descriptor = process.stdin.fileno()
+    rest = memoryview(data)
+    os.set_blocking(descriptor, False)
+    try:
+        while rest:
+            awaited = f"it to take {len(rest)} more of the {len(data)} bytes given"
+            status = process.poll()
+            if status is not None:
+                raise ProgramEnded(status, awaited)
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"{timeout} s passed without {awaited}")
+            _, room, _ = select.select([], [descriptor], [], min(left, LOOK))
+            if not room:
+                continue
+            try:
+                rest = rest[os.write(descriptor, rest):]
+            except BlockingIOError:
+                pass
+            except BrokenPipeError:
+                # Its end of the pipe is closed: the process is ending.
+                try:
+                    status = process.wait(timeout=max(0.0, left))
+                except subprocess.TimeoutExpired:
+                    raise AssertionError("the program closed its standard input, and runs on") from None
+                raise ProgramEnded(status, awaited) from None
+    finally:
+        os.set_blocking(descriptor, True)
 
 
 def status_kib(pid, field):
@@ -194,9 +366,12 @@ def address_space_in_use(argv0="xox"):
 
 class Terminal:
     """The program on a pseudo-terminal that is its controlling terminal, so
-    that Ctrl-C typed there reaches it as the terminal's interrupt."""
+    that Ctrl-C typed there reaches it as the terminal's interrupt. Made once
+    the program sleeps in its first read of the terminal."""
 
-    def __init__(self, stdout=None):
+    def __init__(self, stdout=None, command=None):
+        """`command`, an argument list, runs in place of the program: for the
+        tests of these waits."""
         self.master, slave = pty.openpty()
         attributes = termios.tcgetattr(slave)
         # Output exactly as written (no 10 -> 13 10 of the terminal's own) and
@@ -209,61 +384,107 @@ class Terminal:
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        self.process = subprocess.Popen(
-            ["xox"], executable=XOX, stdin=slave,
-            stdout=stdout if stdout is not None else slave,
-            stderr=subprocess.PIPE, preexec_fn=as_foreground_job(become_session_leader))
-        os.close(slave)
+        try:
+            self.process = subprocess.Popen(
+                command or ["xox"], executable=None if command else XOX, stdin=slave,
+                stdout=stdout if stdout is not None else slave,
+                stderr=subprocess.PIPE, preexec_fn=as_foreground_job(become_session_leader))
+        except BaseException:
+            os.close(self.master)
+            raise
+        finally:
+            os.close(slave)
         self.seen = b""
-        # Where the program's own reads begin: nothing is typed before.
-        self.reads_began = waiting_for_input(self.process)
+        try:
+            # Where the program's own reads begin: nothing is typed before.
+            self.reads_began = waiting_for_input(self.process)
+        except ProgramEnded as early:
+            deadline = time.monotonic() + WAIT
+            self._take_the_rest(deadline)
+            stderr = read_to_end([self.process.stderr.fileno()], deadline)
+            self.kill()
+            raise ProgramEnded(early.status, f"its first read of the terminal, which shows {self.seen!r}",
+                               stderr[0] if stderr is not None else None) from None
+        except BaseException:
+            self.kill()
+            raise
 
-    def read_until(self, expected: bytes, timeout=10.0) -> bytes:
+    def read_until(self, expected: bytes, timeout=WAIT) -> bytes:
         """Everything the terminal has shown, once it ends with `expected`."""
         deadline = time.monotonic() + timeout
         while not self.seen.endswith(expected):
-            if time.monotonic() > deadline:
-                raise AssertionError(f"terminal shows {self.seen!r}, expected it to end with {expected!r}")
-            try:
-                chunk = os.read(self.master, 4096)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                time.sleep(0.01)
-            self.seen += chunk
+            status = self.process.poll()
+            if status is not None:
+                # What it wrote before it ended is still to be read.
+                self._take_the_rest(deadline)
+                if self.seen.endswith(expected):
+                    break
+                raise ProgramEnded(status, f"the terminal to end with {expected!r}; it shows {self.seen!r}")
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"after {timeout} s the terminal shows {self.seen!r}, "
+                                     f"expected it to end with {expected!r}")
+            self._take(_read_within(self.master, min(left, LOOK)), deadline)
         return self.seen
 
     def type(self, keys: bytes):
         os.write(self.master, keys)
 
-    def wait_until_reading(self, typed):
+    def wait_until_reading(self, typed, timeout=WAIT):
         """Waits until the program has read the `typed` bytes typed so far
         (lines given out by the terminal) and sleeps in its next read."""
-        if waiting_for_input(self.process, typed, since=self.reads_began) is None:
-            raise AssertionError("the program ended while it was meant to wait for input")
+        if typed <= 0:
+            raise ValueError("the program sleeps in a read of the terminal from the start: "
+                             "a wait for no bytes typed would check nothing")
+        waiting_for_input(self.process, typed, since=self.reads_began, timeout=timeout)
 
-    def finish(self):
+    def finish(self, timeout=WAIT):
         """Waits for the end; returns the exit status and standard error."""
+        deadline = time.monotonic() + timeout
         try:
-            status = self.process.wait(timeout=10)
-            # Whatever the program wrote last is still to be read.
-            while True:
-                try:
-                    chunk = os.read(self.master, 4096)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                self.seen += chunk
-            return status, self.process.stderr.read()
+            # The terminal is read meanwhile, so that the program never waits
+            # for room there.
+            while self.process.poll() is None:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"the program did not end within {timeout} s; "
+                                         f"the terminal shows {self.seen!r}")
+                self._take(_read_within(self.master, min(left, LOOK)), deadline)
+            self._take_the_rest(deadline)
+            stderr = read_to_end([self.process.stderr.fileno()], deadline)
+            if stderr is None:
+                raise AssertionError("standard error stayed open after the program ended")
+            return self.process.returncode, stderr[0]
         finally:
-            self.process.stderr.close()
-            os.close(self.master)
+            self.kill()
 
     def kill(self):
+        """Ends the program if it still runs, and lets go of the terminal and
+        of its standard error."""
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+        self.process.stderr.close()
+
+    def _take(self, chunk, deadline):
+        """Keeps what a read of the terminal gave. At the terminal's end (its
+        other side closed everywhere) the program has ended, or is ending: its
+        status is waited for by the deadline."""
+        if chunk:
+            self.seen += chunk
+        elif chunk == b"":
+            try:
+                self.process.wait(timeout=max(0.0, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                raise AssertionError("the program closed its terminal, and runs on") from None
+
+    def _take_the_rest(self, deadline):
+        """Reads what the terminal still shows, up to its end or the deadline."""
+        while chunk := _read_within(self.master, deadline - time.monotonic()):
+            self.seen += chunk
 
 
 CONSONANTS = b"bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZW"
