@@ -64,8 +64,9 @@ def expected_output(data, prompt=PROMPT, label=LABEL, vowel=VOWEL):
 
 
 def expected_error(program_name=b"xox"):
-    """The diagnostic line at the end of input."""
-    return program_name + b": <stdin>: hGetLine: end of file\n"
+    """The diagnostic line at the end of input; it ends in 13 10 like every
+    line xox writes."""
+    return program_name + b": <stdin>: hGetLine: end of file" + LINE_END
 
 
 EXPECTED_STATUS = 1
