@@ -134,9 +134,9 @@ def mixed_lines():
 def first_difference(expected, actual):
     limit = min(len(expected), len(actual))
     offset = next((i for i in range(limit) if expected[i] != actual[i]), limit)
-    return (f"byte {offset:,} of {len(expected):,} expected differs "
-            f"(got {len(actual):,} bytes: {actual[offset:offset + 12]!r}, "
-            f"expected {expected[offset:offset + 12]!r})")
+    return (f"differs at byte {offset:,}: {actual[offset:offset + 12]!r} where "
+            f"{expected[offset:offset + 12]!r} was due ({len(actual):,} bytes written, "
+            f"{len(expected):,} due)")
 
 
 def check_ending(what, error, status):
@@ -379,7 +379,7 @@ def main():
                     results[change.name] = dict(change=change.name, touched="-",
                                                 builds=f"not made: {failure}", exact="-",
                                                 instructions="-", tests="-", time="-")
-                print(f"done: {change.name}", file=sys.stderr, flush=True)
+                print(table([results[change.name]]).splitlines()[-1], file=sys.stderr, flush=True)
         text = table([results[change.name] for change in rows])
         print(text)
         if options.output:
