@@ -106,7 +106,7 @@ def changes():
 
 def mixed_lines():
     """Lines of every kind a pipe may bring: empty ones, 13 10 line ends,
-    stray 13s, bytes 0 and 128 to 255, up to 3,000 bytes, and a last line
+    stray 13s (before a 13 10 too), bytes 0 and 128 to 255, up to 3,000 bytes, and a last line
     without a line feed."""
     generator = random.Random(MIXED_SEED)
     printable = bytes(range(32, 127))
@@ -124,7 +124,8 @@ def mixed_lines():
         line = bytearray(generator.choice(printable) for _ in range(length))
         for _ in range(generator.randint(0, 3) if length else 0):
             line[generator.randrange(length)] = generator.choice((0, 13, generator.randint(128, 255)))
-        ending = b"\r\n" if generator.random() < 0.3 else b"\n"
+        # A 13 before a 13 10 line end stays in the line.
+        ending = generator.choices((b"\n", b"\r\n", b"\r\r\n"), weights=(65, 30, 5))[0]
         if index == MIXED_LINES - 1:
             ending = b"\r"  # a last line without a line feed keeps its 13
         pieces.append(bytes(line) + ending)
