@@ -239,7 +239,10 @@ def run_unit_tests(program, limit_seconds):
         return f"ended with status {process.returncode} before its summary", seconds
     result = f"{passed.group(1) if passed else 0} passed"
     if failed:
-        result += f", {failed.group(1)} failed"
+        # gtest names each failed test again after its summary.
+        names = re.findall(r"^\[  FAILED  \] ([\w/.]+)", output[failed.end():], re.MULTILINE)
+        shown = ", ".join(f"`{name}`" for name in names[:3]) + (", ..." if len(names) > 3 else "")
+        result += f", {failed.group(1)} failed ({shown})"
     return result, seconds
 
 
