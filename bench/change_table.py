@@ -40,8 +40,32 @@ TRANSLATION = "src/translation/translation.h"
 TEXT_CHARACTERS = "The quick brown fox, jumps over twelve lazy dogs; WXYZ: 42! (Hm?) & so on... "
 
 
+# How long one run of a changed program may take before it counts as hung.
+RUN_SECONDS = 600
+
+
 class NoPlaceToEdit(Exception):
     pass
+
+
+class Hung(Exception):
+    pass
+
+
+def run_limited(arguments, seconds=None, input=None, **streams):
+    """subprocess.run, but a run past `seconds` is ended with everything it
+    started and raises Hung."""
+    process = subprocess.Popen(arguments, start_new_session=True,
+                               stdin=subprocess.PIPE if input is not None else streams.pop("stdin", None),
+                               **streams)
+    seconds = seconds or RUN_SECONDS
+    try:
+        out, err = process.communicate(input, timeout=seconds)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
+        raise Hung(f"did not end within {seconds} s") from None
+    return subprocess.CompletedProcess(arguments, process.returncode, out, err)
 
 
 def text_of_length(length):
@@ -190,9 +214,8 @@ def check_exact(change, program, work, prose_path, prose, mixed):
     output_path = os.path.join(work, "prose.out")
     strace_log = os.path.join(work, "writes.strace")
     with open(prose_path, "rb") as stdin, open(output_path, "wb") as stdout:
-        run = subprocess.run(["strace", "-o", strace_log, "-e", "trace=write", "-e", "signal=none",
-                              "-s", "0", program], stdin=stdin, stdout=stdout,
-                             stderr=subprocess.PIPE)
+        run = run_limited(["strace", "-o", strace_log, "-e", "trace=write", "-e", "signal=none",
+                           "-s", "0", program], stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
     with open(output_path, "rb") as produced:
         output = produced.read()
     os.unlink(output_path)
@@ -203,7 +226,7 @@ def check_exact(change, program, work, prose_path, prose, mixed):
     sizes = write_sizes(strace_log)
     if output == expected:
         faults += ["prose: " + fault for fault in check_writes(output, sizes, change.buffer_size)]
-    piped = subprocess.run([program], input=mixed, capture_output=True)
+    piped = run_limited([program], input=mixed, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     expected = dialogue_model.expected_output(mixed, **model)
     if piped.stdout != expected:
         faults.append("mixed lines through pipes: " + first_difference(expected, piped.stdout))
@@ -215,7 +238,11 @@ def count_instructions(copy, program):
     script = os.path.join(copy, "bench", "instructions.sh")
     if not os.path.exists(script):
         script = os.path.join(BENCH, "instructions.sh")
-    run = subprocess.run(["bash", script, "--xox", program], capture_output=True, text=True)
+    try:
+        run = run_limited(["bash", script, "--xox", program], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True)
+    except Hung as hung:
+        return f"not counted: {hung}"
     found = re.search(r"instructions: (\d+) for (\d+) input bytes: ([\d.]+) per byte", run.stdout)
     return found.group(3) if found else "not counted: " + first_line(run.stderr or run.stdout)
 
@@ -252,6 +279,12 @@ def first_line(text, pattern=r"\berror\b|Error"):
             return line.strip()
     lines = [line for line in text.splitlines() if line.strip()]
     return lines[-1].strip() if lines else ""
+
+
+def error_line(run, copy):
+    """The first error line of a failed configuration or build, with paths
+    inside the copy made relative, ready for a table cell."""
+    return first_line(run.stdout + run.stderr).replace(copy + "/", "").replace("|", "\\|")
 
 
 def snapshot(tree):
@@ -296,22 +329,34 @@ def run_change(change, options, prose_path, prose, mixed):
         build = os.path.join(copy, "build")
         configure = subprocess.run(["cmake", "-S", copy, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
                                     "-DBUILD_TESTING=ON"], capture_output=True, text=True)
-        made = configure
-        if configure.returncode == 0:
-            made = subprocess.run(["cmake", "--build", build, "-j", str(options.build_jobs),
-                                   "--target", "xox", "xox_tests"], capture_output=True, text=True)
-        if made.returncode != 0:
-            line = first_line(made.stdout + made.stderr).replace(copy + "/", "")
-            row["builds"] = "no: " + line.replace("|", "\\|")
+        if configure.returncode != 0:
+            row["builds"] = "no: " + error_line(configure, copy)
             return row
-        row["builds"] = "yes"
+        # The program first: when only the unit tests fail to build, the
+        # program is still checked.
+        built = {}
+        for target in ("xox", "xox_tests"):
+            built[target] = subprocess.run(["cmake", "--build", build, "-j", str(options.build_jobs),
+                                            "--target", target], capture_output=True, text=True)
+        if built["xox"].returncode != 0:
+            row["builds"] = "no: " + error_line(built["xox"], copy)
+            return row
+        tests_built = built["xox_tests"].returncode == 0
+        row["builds"] = "yes" if tests_built else (
+            "the program only; unit tests: " + error_line(built["xox_tests"], copy))
         program = os.path.join(build, "xox")
-        faults, writes = check_exact(change, program, work, prose_path, prose, mixed)
+        try:
+            faults, writes = check_exact(change, program, work, prose_path, prose, mixed)
+        except Hung as hung:
+            faults, writes = [f"the program {hung}"], 0
         row["exact"] = ("yes" if not faults else "no: " + "; ".join(faults)).replace("|", "\\|")
         if not faults:
             row["exact"] += f" ({writes:,} writes from a file)"
         if not options.no_instructions:
             row["instructions"] = count_instructions(copy, program)
+        if not tests_built:
+            row["tests"] = "not built"
+            return row
         result, seconds = run_unit_tests(os.path.join(build, "tests", "xox_tests"),
                                          options.test_minutes * 60)
         row["tests"], row["time"] = result, f"{seconds:.1f} s"
