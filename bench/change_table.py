@@ -28,6 +28,7 @@ import time
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, BENCH)
+sys.dont_write_bytecode = True  # leave no cache in the tree
 import dialogue_model  # noqa: E402  (beside this script)
 
 PROSE_BYTES = 5_000_000
