@@ -17,12 +17,15 @@ find_package(Python3 COMPONENTS Interpreter REQUIRED)
 
 # A copy of some of xox's files, built as xoxcore builds them but unoptimised,
 # and without the sanitizers of a sanitized build, whose own symbols (an
-# ODR indicator beside each global) are not the program's.
+# ODR indicator beside each global) are not the program's; left out of the
+# compile commands that clang-tidy reads.
 function(add_unoptimised_objects name)
   add_library(${name} OBJECT ${ARGN})
   target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:xoxcore,INCLUDE_DIRECTORIES>)
   target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:xoxcore,COMPILE_DEFINITIONS>)
   target_compile_options(${name} PRIVATE -O0 -fno-sanitize=all)
+  # The sources are linted once, as the program builds them.
+  set_target_properties(${name} PROPERTIES EXPORT_COMPILE_COMMANDS OFF)
 endfunction()
 
 get_target_property(program_files xoxcore SOURCES)
