@@ -46,7 +46,8 @@ def how_it_ended(program):
 
 class Limit:
     """The WAIT seconds that one wait of a test may take, and the test's child
-    process `program` (a pid) whose end cuts it short."""
+    process `program` (a pid) whose end cuts it short; `what` says what the
+    program should do meanwhile. A context manager."""
 
     def __init__(self, test, program, what):
         self.test = test
@@ -54,7 +55,12 @@ class Limit:
         self.what = what
         self.deadline = time.monotonic() + WAIT
         self.ended = os.pidfd_open(program)
-        test.addCleanup(os.close, self.ended)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        os.close(self.ended)
 
     def pause(self, readable=(), seconds=POLL):
         """Sleeps up to `seconds`, or until one of the files `readable` has
@@ -74,9 +80,9 @@ def wait_until(test, program, condition, what):
     """Waits until `condition()` holds, looking every POLL seconds, for at most
     WAIT seconds; fails the test at once if the test's child process `program`
     (a pid) ends first, saying how. `what` says what the program should do."""
-    limit = Limit(test, program, what)
-    while not condition():
-        limit.pause()
+    with Limit(test, program, what) as limit:
+        while not condition():
+            limit.pause()
 
 
 def read_to_end(test, file):
@@ -156,13 +162,13 @@ def _thread_in(pid, number, pipe):
     return None
 
 
-def input_taken(test, program, pid, pipe):
-    """Waits until the process `pid` (the test's child `program`, or started
-    by it) has taken everything written into `pipe` and sleeps in its next
-    read of it: the pipe is seen empty first, and a read seen sleeping after
-    that is never the one that emptied it, which had bytes to return."""
+def input_taken(test, program, pipe):
+    """Waits until the test's child `program` has taken everything written
+    into `pipe` and sleeps in its next read of it: the pipe is seen empty
+    first, and a read seen sleeping after that is never the one that emptied
+    it, which had bytes to return."""
     wait_until(test, program,
-               lambda: bytes_in_pipe(pipe) == 0 and _thread_in(pid, _READ, pipe) is not None,
+               lambda: bytes_in_pipe(pipe) == 0 and _thread_in(program, _READ, pipe) is not None,
                "wait in a read of its input with all of it taken")
 
 

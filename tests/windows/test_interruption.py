@@ -12,9 +12,9 @@ import termios
 import time
 import unittest
 
-from process_state import (WAIT, Limit, bytes_in_pipe, ended_within, handled_while_writing, input_taken,
-                           processes_on_terminal_of, quiet, read_to_end, threads, wait_for_end,
-                           wait_until, waiting_to_write)
+from process_state import (WAIT, Limit, bytes_in_pipe, ended_within, handled_while_writing,
+                           input_taken, processes_on_terminal_of, quiet, read_to_end, threads,
+                           wait_for_end, wait_until, waiting_to_write)
 from program import (COMMAND, INTERRUPTED, LAUNCHED_COMMAND, LONG_LINE, LONG_TRANSLATION, PROMPT,
                      RUNNER, cycle, processes_writing_to)
 
@@ -63,7 +63,7 @@ class CtrlC(unittest.TestCase):
                     program.stdin.write(last_bytes)
                     program.stdin.flush()
                     # Waiting in the next read, with all it was given taken.
-                    input_taken(self, program.pid, program.pid, program.stdin)
+                    input_taken(self, program.pid, program.stdin)
                     if launched:
                         # The launcher waits in its next read of the test's
                         # pipe, having handed everything on. The pipe it
@@ -175,11 +175,11 @@ class CtrlCAtTheConsole(unittest.TestCase):
 
     def read_until(self, text, count=1):
         """What the console showed until `text` had appeared `count` times."""
-        limit = Limit(self, self.pid, f"show {text!r} (it showed {self.seen!r})")
-        while self.seen.count(text) < count:
-            if limit.pause([self.terminal], seconds=WAIT):
-                self.seen += os.read(self.terminal, 4096)
-                limit.what = f"show {text!r} (it showed {self.seen!r})"
+        with Limit(self, self.pid, f"show {text!r} (it showed {self.seen!r})") as limit:
+            while self.seen.count(text) < count:
+                if limit.pause([self.terminal], seconds=WAIT):
+                    self.seen += os.read(self.terminal, 4096)
+                    limit.what = f"show {text!r} (it showed {self.seen!r})"
         return self.seen
 
     def wait_for_raw_terminal(self):
