@@ -198,7 +198,7 @@ def handled_while_writing(test, program, pipe, writer, before):
     signal reached, before that thread goes on with what it did. So it has
     existed once it has been seen, or once the writer has been woken (nothing
     else wakes a write to a full pipe that nobody reads) and sleeps in the
-    write again; and it has gone once the threads are `before` again. Each
+    write again; and it has gone once no thread beyond `before` is left. Each
     look takes the writer's counts first and the threads last, so that a
     thread started between the two is never taken for one that has gone."""
     writer_tid, switches_then = writer
@@ -212,7 +212,7 @@ def handled_while_writing(test, program, pipe, writer, before):
         if now - before:
             started = True
             return False
-        return (started or woken) and writing_again and now == before
+        return (started or woken) and writing_again
     wait_until(test, program, handled,
                "start Wine's thread for the console handler, end it and wait in its write again")
 

@@ -1,14 +1,41 @@
 """The waits the Windows tests make, on plain Linux processes: a wait fails at
-once, saying how, when the program it waits for ends, and quiet is the state
-of every thread, not a time."""
+once, saying how, when the program it waits for ends, quiet is the state of
+every thread, not a time, and a console event is handled while a write waits
+once the thread started for it has come and gone."""
 
 import itertools
+import signal
 import subprocess
+import sys
+import tempfile
 import unittest
 from unittest import mock
 
 import process_state
-from process_state import quiet, wait_until
+from process_state import handled_while_writing, quiet, threads, wait_until, waiting_to_write
+
+# What Wine does with a SIGINT, in Python: the thread the signal reaches starts
+# a thread for the handler and goes on with what it did. The handler's thread
+# notes in the file named first that it has run, and ends. The write waits on
+# the main thread, or on a thread of its own ("aside") while the main thread,
+# which the signal reaches, waits for signals.
+LIKE_WINE = """
+import os, signal, sys, threading, time
+note = open(sys.argv[1], "w")
+def handler():
+    time.sleep(0.2)  # lives a while, as Wine's thread does
+    note.write("handled")
+    note.flush()
+signal.signal(signal.SIGINT, lambda *_: threading.Thread(target=handler).start())
+def write():
+    while True:
+        os.write(1, b"x" * 65536)
+if sys.argv[2] == "aside":
+    threading.Thread(target=write).start()
+    while True:
+        signal.pause()
+write()
+"""
 
 
 class Waits(unittest.TestCase):
@@ -57,6 +84,20 @@ class Waits(unittest.TestCase):
         with mock.patch.object(process_state, "WAIT", 2), self.assertRaises(AssertionError):
             quiet(self, asleep.pid, [asleep.pid], lambda: 1, reached=lambda value: value == 0)
         quiet(self, asleep.pid, [asleep.pid], lambda: 0, reached=lambda value: value == 0)
+
+    def test_a_write_is_handled_once_the_handler_thread_has_come_and_gone(self):
+        for writer_thread in ["main", "aside"]:
+            with self.subTest(writer_thread), tempfile.NamedTemporaryFile("r") as note:
+                program = subprocess.Popen([sys.executable, "-c", LIKE_WINE, note.name,
+                                            writer_thread], stdout=subprocess.PIPE)
+                self.addCleanup(program.stdout.close)
+                self.addCleanup(program.wait)
+                self.addCleanup(program.kill)
+                writer = waiting_to_write(self, program.pid, program.stdout)
+                before = set(threads(program.pid))
+                program.send_signal(signal.SIGINT)
+                handled_while_writing(self, program.pid, program.stdout, writer, before)
+                self.assertEqual(note.read(), "handled")
 
 
 if __name__ == "__main__":
