@@ -4,7 +4,6 @@ on a pseudo-terminal gets a console that turns a typed Ctrl-C into one."""
 
 import os
 import pty
-import select
 import signal
 import subprocess
 import sys
@@ -13,8 +12,9 @@ import termios
 import time
 import unittest
 
-from process_state import (WAIT, bytes_in_pipe, ended_within, handled_while_writing, input_taken,
-                           settle, threads, wait_for_end, waiting_to_write)
+from process_state import (WAIT, Limit, bytes_in_pipe, ended_within, handled_while_writing,
+                           input_taken, processes_on_terminal_of, quiet, read_to_end, threads,
+                           wait_for_end, wait_until, waiting_to_write)
 from program import (COMMAND, INTERRUPTED, LAUNCHED_COMMAND, LONG_LINE, LONG_TRANSLATION, PROMPT,
                      RUNNER, cycle, processes_writing_to)
 
@@ -57,20 +57,24 @@ class CtrlC(unittest.TestCase):
                 def press():
                     program.stdin.write(LONG_LINE + b"\n")
                     program.stdin.flush()
-                    self.wait_for_size(output, 512)
+                    wait_until(self, program.pid, lambda: os.fstat(output.fileno()).st_size >= 512,
+                               "write its first 512 bytes")
                     target = self.launched_program(output, program) if launched else program.pid
                     program.stdin.write(last_bytes)
                     program.stdin.flush()
                     # Waiting in the next read, with all it was given taken.
-                    # A program started by the launcher reads a pipe that
-                    # the Wine server keeps, which shows nothing outside:
-                    # the launcher waits in its next read of the test's
-                    # pipe, having handed everything on, and then nothing
-                    # happens any more.
                     input_taken(self, program.pid, program.stdin)
                     if launched:
-                        settle(self, [program.pid, target], lambda: bytes_in_pipe(program.stdin),
-                               reached=lambda held: held == 0)
+                        # The launcher waits in its next read of the test's
+                        # pipe, having handed everything on. The pipe it
+                        # made is kept by the Wine server, so a read of it
+                        # shows in Linux as any wait for the server does: a
+                        # thread asleep on its own line to the server. Only
+                        # quiet tells that the program waits in that read:
+                        # every thread of both processes and of the server
+                        # asleep at once.
+                        quiet(self, program.pid, [program.pid, target],
+                              lambda: bytes_in_pipe(program.stdin), reached=lambda held: held == 0)
                     pressed = time.monotonic()
                     for _ in range(presses):
                         os.kill(target, signal.SIGINT)
@@ -95,13 +99,13 @@ class CtrlC(unittest.TestCase):
 
             def press_then_resume():
                 # The pipe is full: the program waits in a write to it.
-                waiting_to_write(self, program.pid, program.stdout)
-                before = threads([program.pid])
+                writer = waiting_to_write(self, program.pid, program.stdout)
+                before = set(threads(program.pid))
                 program.send_signal(signal.SIGINT)
                 # The handler has come and gone, and the write still waits.
-                handled_while_writing(self, program.pid, program.stdout, before)
+                handled_while_writing(self, program.pid, program.stdout, writer, before)
                 resumed = time.monotonic()
-                written.append(program.stdout.read())
+                written.append(read_to_end(self, program.stdout))
                 return resumed
 
             status, took = self.end(program, press_then_resume)
@@ -139,12 +143,6 @@ class CtrlC(unittest.TestCase):
             program.kill()
             program.wait()
 
-    def wait_for_size(self, file, size):
-        deadline = time.monotonic() + WAIT
-        while os.fstat(file.fileno()).st_size < size:
-            self.assertLess(time.monotonic(), deadline, "the program wrote nothing")
-            time.sleep(0.05)
-
     def launched_program(self, output, launcher):
         """The program the launcher started: under Wine a process of its own."""
         found = processes_writing_to(output, leaving_out=launcher.pid)
@@ -177,31 +175,21 @@ class CtrlCAtTheConsole(unittest.TestCase):
 
     def read_until(self, text, count=1):
         """What the console showed until `text` had appeared `count` times."""
-        deadline = time.monotonic() + WAIT
-        while self.seen.count(text) < count:
-            remaining = deadline - time.monotonic()
-            self.assertGreater(remaining, 0, f"never showed {text!r}: {self.seen!r}")
-            if select.select([self.terminal], [], [], remaining)[0]:
-                try:
+        with Limit(self, self.pid, f"show {text!r} (it showed {self.seen!r})") as limit:
+            while self.seen.count(text) < count:
+                if limit.pause([self.terminal], seconds=WAIT):
                     self.seen += os.read(self.terminal, 4096)
-                except OSError:  # the program has ended
-                    break
+                    limit.what = f"show {text!r} (it showed {self.seen!r})"
         return self.seen
 
     def wait_for_raw_terminal(self):
         """Until Wine's console has taken the terminal over: keys typed before
         would be cooked by the terminal itself (Enter would arrive as 10)."""
-        deadline = time.monotonic() + WAIT
-        while termios.tcgetattr(self.terminal)[3] & termios.ICANON:
-            self.assertLess(time.monotonic(), deadline, "the console never took the terminal")
-            time.sleep(0.05)
+        wait_until(self, self.pid, lambda: not termios.tcgetattr(self.terminal)[3] & termios.ICANON,
+                   "have Wine's console take the terminal")
 
     def read_to_end(self):
-        try:
-            while chunk := os.read(self.terminal, 4096):
-                self.seen += chunk
-        except OSError:
-            pass
+        self.seen += read_to_end(self, self.terminal)
         return self.seen
 
     def test_ends_the_dialogue_waiting_for_a_line_with_252_and_no_message(self):
@@ -211,9 +199,13 @@ class CtrlCAtTheConsole(unittest.TestCase):
         os.write(self.terminal, b"Hello\r")
         shown = len(self.read_until(b"Write your string:", 2))
         self.assertIn(b"Translated: HoHelollolo", self.seen)
-        # Waiting for the next line: the console has shown the prompt, and
-        # nothing happens any more.
-        settle(self, [self.pid])
+        # Waiting for the next line. The console host reads the terminal and
+        # hands the program its line through the Wine server, so the
+        # program's read shows in Linux as any wait for the server does: only
+        # quiet tells that it waits there. Once the console has shown the
+        # prompt, every thread of the program, of the console host and of
+        # the server asleep at once.
+        quiet(self, self.pid, processes_on_terminal_of(self.pid))
         pressed = time.monotonic()
         os.write(self.terminal, b"\x03")
         self.assertEqual(self.exit_status(), INTERRUPTED)
