@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/sizes.h"
 #include "translation/kernels.h"
 #include "translation/translation.h"
 
@@ -112,8 +113,8 @@ std::string proseLines(std::size_t size) {
 // The frame the dialogue puts around each line: its label ahead, and its
 // closing lines in place of its line feed, with line ends of 13 10 as on
 // Linux.
-xox::detail::LineFrame dialogueFrame() {
-  return xox::detail::LineFrame::of(xox::closingLines, "\r\n", xox::label);
+xox::detail::DialogueFrame dialogueFrame() {
+  return xox::detail::DialogueFrame::of(xox::closingLines, "\r\n", xox::label);
 }
 
 // Lines together, a read's worth of them, through the fastest translation of
@@ -129,7 +130,8 @@ void linesTogether(benchmark::State& state) {
   const std::string padded =
       proseLines(xox::streamBufferSize) + std::string(xox::detail::linesOverread, '\n');
   const std::string_view lines(padded.data(), padded.size() - xox::detail::linesOverread);
-  const xox::detail::LineFrame frame = dialogueFrame();
+  const xox::detail::DialogueFrame texts = dialogueFrame();
+  const xox::detail::LineFrame frame = texts.view();
   std::array<char, xox::detail::outputBufferBytes> buffer{};
   for ([[maybe_unused]] auto _ : state) {
     std::string_view rest = lines;

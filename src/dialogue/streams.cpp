@@ -183,17 +183,18 @@ FramedLines OutputStream::prepareFrame(std::string_view before,
                                        detail::LinesTranslator translate) const {
   FramedLines framed;
   framed.after_ = prepare(after);
-  const PreparedLines& prepared = framed.after_;
-  if (mode_ != BufferMode::block || !prepared.movedWhole() ||
-      !detail::LineFrame::fits(after, lineEndSize_, before)) {
+  // Any buffer size: a translation of lines records each buffer a frame
+  // fills, however many that is.
+  if (mode_ != BufferMode::block || !detail::DialogueFrame::fits(after, lineEndSize_, before)) {
     return framed;
   }
-  framed.frame_ = detail::LineFrame::of(after, {lineEnd_.data(), lineEndSize_}, before);
+  framed.frame_ = detail::DialogueFrame::of(after, {lineEnd_.data(), lineEndSize_}, before);
   framed.translate_ = translate;
   return framed;
 }
 
 void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& frame) {
+  const detail::LineFrame lineFrame = frame.frame_.view();
   bool inLine = false;
   while (!lines.empty()) {
     // Each buffer the translation goes on past takes at most
@@ -205,7 +206,7 @@ void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& f
         static_cast<std::size_t>(buffer_.data() + detail::fullBuffersBytes - start_) /
         detail::fullBufferBytes;
     const detail::LinesBulk bulk = frame.translate_(lines.data(), lines.size(), end_, limit_,
-                                                    frame.frame_, inLine, fullBuffers_);
+                                                    lineFrame, inLine, fullBuffers_);
     lines.remove_prefix(bulk.taken);
     end_ = bulk.end;
     limit_ = bulk.limit;

@@ -75,13 +75,14 @@ class PreparedLines {
 class FramedLines {
  public:
   // Whether the stream takes lines this way: in block mode, with a fast
-  // translation of lines, and texts short enough for its moves.
+  // translation of lines, and texts no longer than the dialogue's own,
+  // which its frame is sized for.
   bool taken() const { return translate_ != nullptr; }
 
  private:
   friend class OutputStream;
   PreparedLines after_;
-  detail::LineFrame frame_;
+  detail::DialogueFrame frame_;
   detail::LinesTranslator translate_ = nullptr;
 };
 

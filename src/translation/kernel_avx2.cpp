@@ -50,7 +50,7 @@ struct Avx2 {
   // one instruction each.
   static std::size_t spreadGroup(const char* characters, std::uint32_t others, char* out) {
     const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters));
-    const __m256i os = _mm256_set1_epi8('o');
+    const __m256i os = _mm256_set1_epi8(insertedVowel);
     const __m256i firstAndThird = _mm256_unpacklo_epi64(all, os);
     const __m256i secondAndFourth = _mm256_unpackhi_epi64(all, os);
     static_assert(sizeof(Spread) == 64);
@@ -82,7 +82,7 @@ struct Avx2 {
   static std::size_t spread(__m128i eight, const Spread& spread, char* out) {
     // The eight in every quarter, then o's in the upper quarter of each half.
     const __m256i withOs =
-        _mm256_blend_epi32(_mm256_broadcastq_epi64(eight), _mm256_set1_epi8('o'), 0xcc);
+        _mm256_blend_epi32(_mm256_broadcastq_epi64(eight), _mm256_set1_epi8(insertedVowel), 0xcc);
     _mm256_storeu_si256(
         reinterpret_cast<__m256i*>(out),
         _mm256_shuffle_epi8(

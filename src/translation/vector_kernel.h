@@ -79,46 +79,71 @@ std::size_t piecesSize(std::uint32_t others, unsigned count) {
                          __builtin_popcount(~others & ((std::uint32_t{1} << count) - 1)));
 }
 
-// The bytes between two lines, frameBetweenBytes of them, held in
-// registers for a whole text: a store through the output could, for all
-// the compiler knows, change the frame, which would then be loaded again for
-// every line.
-class BetweenLines {
+// The widest vector this kernel file's instructions move, a whole number of
+// which make frameMoveStep.
+struct MoveVector {
+#if defined(__AVX2__)
+  using type = __m256i;
+  static type loadu(const char* at) { return _mm256_loadu_si256(reinterpret_cast<const type*>(at)); }
+  static void storeu(char* at, type bytes) {
+    _mm256_storeu_si256(reinterpret_cast<type*>(at), bytes);
+  }
+#else
+  using type = __m128i;
+  static type loadu(const char* at) { return _mm_loadu_si128(reinterpret_cast<const type*>(at)); }
+  static void storeu(char* at, type bytes) { _mm_storeu_si128(reinterpret_cast<type*>(at), bytes); }
+#endif
+};
+static_assert(frameMoveStep % sizeof(MoveVector::type) == 0);
+
+// The move of a frame's text from `from` to `out`: `bytes`, a whole number
+// of frameMoveStep, a vector at a time.
+void moveText(const char* from, std::size_t bytes, char* out) {
+  for (std::size_t at = 0; at < bytes; at += sizeof(MoveVector::type)) {
+    MoveVector::storeu(out + at, MoveVector::loadu(from + at));
+  }
+}
+
+// The bytes between two lines, `after` and `before`, as one move of `bytes`
+// held in registers for a whole text: a store through the output could, for
+// all the compiler knows, change the frame, which would then be loaded again
+// for every line. For the frames that fit a few registers.
+template <std::size_t bytes>
+class BetweenInRegisters {
  public:
-  explicit BetweenLines(const char* bytes) {
+  explicit BetweenInRegisters(const LineFrame& frame) {
     for (std::size_t part = 0; part < partCount; ++part) {
-      parts_[part] = Vector::loadu(bytes + part * sizeof(Vector::type));
+      parts_[part] = MoveVector::loadu(frame.texts + part * sizeof(MoveVector::type));
     }
   }
   void storeTo(char* out) const {
     for (std::size_t part = 0; part < partCount; ++part) {
-      Vector::storeu(out + part * sizeof(Vector::type), parts_[part]);
+      MoveVector::storeu(out + part * sizeof(MoveVector::type), parts_[part]);
     }
   }
 
  private:
-  struct Vector {
-#if defined(__AVX2__)
-    using type = __m256i;
-    static type loadu(const char* at) {
-      return _mm256_loadu_si256(reinterpret_cast<const type*>(at));
-    }
-    static void storeu(char* at, type bytes) {
-      _mm256_storeu_si256(reinterpret_cast<type*>(at), bytes);
-    }
-#else
-    using type = __m128i;
-    static type loadu(const char* at) { return _mm_loadu_si128(reinterpret_cast<const type*>(at)); }
-    static void storeu(char* at, type bytes) {
-      _mm_storeu_si128(reinterpret_cast<type*>(at), bytes);
-    }
-#endif
-  };
-  static constexpr std::size_t partCount = frameBetweenBytes / sizeof(Vector::type);
-  static_assert(partCount * sizeof(Vector::type) == frameBetweenBytes);
+  static constexpr std::size_t partCount = bytes / sizeof(MoveVector::type);
+  static_assert(partCount * sizeof(MoveVector::type) == bytes);
   // A plain array: std::array would drop the vector type's alignment.
-  Vector::type parts_[partCount];
+  MoveVector::type parts_[partCount];
 };
+
+// The same for a frame of any length, moved from where the frame holds it
+// at every line: a frame that long takes more output a line than its loads.
+class BetweenFromMemory {
+ public:
+  explicit BetweenFromMemory(const LineFrame& frame)
+      : texts_(frame.texts), bytes_(frame.betweenMoveBytes) {}
+  void storeTo(char* out) const { moveText(texts_, bytes_, out); }
+
+ private:
+  const char* texts_;
+  std::size_t bytes_;
+};
+
+// The most bytes of a move between lines that are held in registers.
+inline constexpr std::size_t betweenInRegistersMost = 4 * frameMoveStep;
 
 // Records a full buffer that ends at `fullEnd`, filled by a line end or not;
 // false, recording nothing, if the translation may not go on.
@@ -130,11 +155,30 @@ bool goOnAt(FullBuffers& full, char* fullEnd, bool byLineEnd) {
   return true;
 }
 
-// The same for a buffer that a text filled to `limit`, which moves on to
-// the next one's end.
-bool goOnPast(FullBuffers& full, char*& limit) {
-  if (!goOnAt(full, limit, false)) return false;
-  limit += full.size;
+// The same for each buffer that a text with no line end, made up to `out`,
+// filled to `limit`, which moves on past them to the next one's end: a long
+// `before` may fill more than one before the translation looks. False once
+// it may not go on, `limit` then at the end of the first buffer not
+// recorded.
+bool goOnPast(FullBuffers& full, const char* out, char*& limit) {
+  do {
+    if (!goOnAt(full, limit, false)) return false;
+    limit += full.size;
+  } while (out >= limit);
+  return true;
+}
+
+// The same for each buffer that `after`, from `out`, fills, where as many of
+// its characters as the room holds end: all of them, or none if they are
+// more than it may record.
+bool goOnInside(FullBuffers& full, char* out, char*& limit, const LineFrame& frame) {
+  auto room = static_cast<std::size_t>(limit - out);
+  const std::size_t buffers = (frame.afterRoom - room) / full.size + 1;
+  if (full.available - full.count < buffers) return false;
+  for (; room <= frame.afterRoom; room += full.size) {
+    goOnAt(full, out + frame.afterBytes[room], frame.afterEndsLine[room]);
+    limit += full.size;
+  }
   return true;
 }
 
@@ -199,23 +243,44 @@ struct GroupKernel {
   // spread whole, but only its characters before the line feed are counted,
   // so that what follows overwrites the rest. One loop of groups, with the
   // line's end a branch in it, so that the constants stay in registers for
-  // the whole text.
+  // the whole text; one loop for each way the frame is held, chosen once.
   static LinesBulk translateLines(const char* text, std::size_t size, char* out, char* limit,
                                   const LineFrame& frame, bool inLine, FullBuffers& full) {
+    switch (frame.betweenMoveBytes) {
+      case frameMoveStep:
+        return translateLinesWith<BetweenInRegisters<frameMoveStep>>(text, size, out, limit,
+                                                                     frame, inLine, full);
+      case 2 * frameMoveStep:
+        return translateLinesWith<BetweenInRegisters<2 * frameMoveStep>>(text, size, out, limit,
+                                                                         frame, inLine, full);
+      case 3 * frameMoveStep:
+        return translateLinesWith<BetweenInRegisters<3 * frameMoveStep>>(text, size, out, limit,
+                                                                         frame, inLine, full);
+      case betweenInRegistersMost:
+        return translateLinesWith<BetweenInRegisters<betweenInRegistersMost>>(
+            text, size, out, limit, frame, inLine, full);
+      default:
+        return translateLinesWith<BetweenFromMemory>(text, size, out, limit, frame, inLine, full);
+    }
+  }
+
+  template <class Between>
+  static LinesBulk translateLinesWith(const char* text, std::size_t size, char* out, char* limit,
+                                      const LineFrame& frame, bool inLine, FullBuffers& full) {
     constexpr std::size_t group = Isa::group;
     const char* at = text;
     const char* const end = at + size;
     const auto stopped = [&](LinesStop why) {
       return LinesBulk{static_cast<std::size_t>(at - text), out, limit, why};
     };
-    const BetweenLines between(frame.texts);
+    const Between between(frame);
     const std::size_t afterRoom = frame.afterRoom;
     const std::size_t afterSize = frame.afterSize;
     const std::size_t betweenSize = afterSize + frame.beforeSize;
     // The bytes that each `after` takes beyond its room.
     const std::size_t afterExtra = afterSize - afterRoom;
     if (!inLine) {
-      std::memcpy(out, frame.texts + afterSize, frameBeforeBytes);
+      moveText(frame.texts + afterSize, frame.beforeMoveBytes, out);
       out += frame.beforeSize;
     }
     for (;;) {
@@ -224,22 +289,18 @@ struct GroupKernel {
       if (lineFeeds == 0) {
         out += made;
         at += group;
-        if (out >= limit && !goOnPast(full, limit)) return stopped(LinesStop::full);
+        if (out >= limit && !goOnPast(full, out, limit)) return stopped(LinesStop::full);
         continue;
       }
       const auto before = static_cast<unsigned>(__builtin_ctz(lineFeeds));
       out += piecesSize(others, before);
       at += before;
-      if (out >= limit && !goOnPast(full, limit)) return stopped(LinesStop::full);
+      if (out >= limit && !goOnPast(full, out, limit)) return stopped(LinesStop::full);
       ++at;  // the line feed
-      if (afterRoom >= static_cast<std::size_t>(limit - out)) {
-        // The buffer fills inside `after`, where as many of its characters
-        // as the room holds end.
-        const auto room = static_cast<std::size_t>(limit - out);
-        if (!goOnAt(full, out + frame.afterBytes[room], frame.afterEndsLine[room])) {
-          return stopped(LinesStop::roomAfter);
-        }
-        limit += full.size;
+      // The buffer fills inside `after`.
+      if (afterRoom >= static_cast<std::size_t>(limit - out) &&
+          !goOnInside(full, out, limit, frame)) {
+        return stopped(LinesStop::roomAfter);
       }
       // `after`, and `before` for the next line, which may run on.
       between.storeTo(out);
