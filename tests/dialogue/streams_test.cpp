@@ -731,10 +731,11 @@ TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
 }
 
 // The dialogue's own texts take the fast ways in a block buffer, in either
-// line-end form: the closing lines in one move, and whole lines framed
-// together wherever the processor has a translation of lines; never in a
-// line buffer, nor with closing lines too long for one move. A line that
-// takes all of the move's bytes still goes in it.
+// line-end form: whole lines framed together wherever the processor has a
+// translation of lines, at any buffer size, and the closing lines in one
+// move wherever the buffer holds them; never in a line buffer, nor with
+// closing lines longer than the frame is sized for. A line that takes all
+// of the move's bytes still goes in it.
 TEST(Output, TheDialoguesTextsTakeTheFastWays) {
   const std::string tooLong(PreparedLines::maxBytes, 'x');
   const std::array<std::string_view, 1> tooLongLines = {tooLong};
@@ -743,11 +744,14 @@ TEST(Output, TheDialoguesTextsTakeTheFastWays) {
     fake.lineEndForm = lineEnd;
     OutputStream block(fake, 1, "<stdout>", BufferMode::block);
     OutputStream line(fake, 1, "<stdout>", BufferMode::line);
-    EXPECT_TRUE(block.prepare(closingLines).movedWhole()) << lineEnd.size();
+    EXPECT_EQ(block.prepare(closingLines).movedWhole(),
+              detail::closingCharacters <= streamBufferSize)
+        << lineEnd.size();
     EXPECT_FALSE(block.prepare(tooLongLines).movedWhole()) << lineEnd.size();
     const std::string fills(PreparedLines::maxBytes - lineEnd.size(), 'x');
     const std::array<std::string_view, 1> fillingLines = {fills};
-    EXPECT_TRUE(block.prepare(fillingLines).movedWhole()) << lineEnd.size();
+    EXPECT_EQ(block.prepare(fillingLines).movedWhole(), fills.size() + 1 <= streamBufferSize)
+        << lineEnd.size();
     for (const detail::Kernel& kernel : detail::runnableKernels()) {
       const std::string where = std::string(kernel.name) + ", " + std::to_string(lineEnd.size());
       EXPECT_EQ(block.prepareFrame(label, closingLines, kernel.translateLines).taken(),
