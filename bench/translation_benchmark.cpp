@@ -122,8 +122,7 @@ xox::detail::DialogueFrame dialogueFrame() {
 // the output stream's does, and starts again at the front each time it
 // stops or has gone on; in bytes of input.
 void linesTogether(benchmark::State& state) {
-  const xox::detail::LinesTranslator translateLines = xox::detail::fastest.translateLines;
-  if (translateLines == nullptr) {
+  if (xox::detail::fastest.linesTranslatorFor == nullptr) {
     state.SkipWithError("this processor has no translation of lines together");
     return;
   }
@@ -132,6 +131,7 @@ void linesTogether(benchmark::State& state) {
   const std::string_view lines(padded.data(), padded.size() - xox::detail::linesOverread);
   const xox::detail::DialogueFrame texts = dialogueFrame();
   const xox::detail::LineFrame frame = texts.view();
+  const xox::detail::LinesTranslator translateLines = xox::detail::fastest.linesTranslatorFor(frame);
   std::array<char, xox::detail::outputBufferBytes> buffer{};
   for ([[maybe_unused]] auto _ : state) {
     std::string_view rest = lines;

@@ -85,9 +85,10 @@ void checkLines(const xox::detail::Kernel& kernel, std::string_view bytes, std::
   full.size = fullSize;
   full.available = 2;
   using Frame = xox::detail::LineFrameTexts<after.size(), before.size()>;
-  const Frame frame = Frame::of(afterLines, "\r\n", before);
-  const xox::detail::LinesBulk bulk = kernel.translateLines(view.data(), view.size(), out,
-                                                            out + room, frame.view(), inLine, full);
+  const Frame texts = Frame::of(afterLines, "\r\n", before);
+  const xox::detail::LineFrame frame = texts.view();
+  const xox::detail::LinesBulk bulk = kernel.linesTranslatorFor(frame)(
+      view.data(), view.size(), out, out + room, frame, inLine, full);
   if (bulk.taken > text.size()) fail(std::string(kernel.name) + " took more than the text");
   const bool roomAfter = bulk.stop == xox::detail::LinesStop::roomAfter;
   const std::size_t framed = bulk.taken - (roomAfter ? 1 : 0);
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (partsThrough(kernel.translate, view, room, offset) != expected) {
       fail(std::string(kernel.name) + " differs from the table walk");
     }
-    if (kernel.translateLines != nullptr) {
+    if (kernel.linesTranslatorFor != nullptr) {
       checkLines(kernel, view, room, offset % 2 == 1);
     }
   }

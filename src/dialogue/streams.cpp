@@ -180,21 +180,18 @@ PreparedLines OutputStream::prepare(std::span<const std::string_view> lines) con
 
 FramedLines OutputStream::prepareFrame(std::string_view before,
                                        std::span<const std::string_view> after,
-                                       detail::LinesTranslator translate) const {
-  FramedLines framed;
-  framed.after_ = prepare(after);
+                                       detail::LinesTranslatorFor translateFor) const {
   // Any buffer size: a translation of lines records each buffer a frame
   // fills, however many that is.
   if (mode_ != BufferMode::block || !detail::DialogueFrame::fits(after, lineEndSize_, before)) {
-    return framed;
+    return {prepare(after), {}, nullptr};
   }
-  framed.frame_ = detail::DialogueFrame::of(after, {lineEnd_.data(), lineEndSize_}, before);
-  framed.translate_ = translate;
-  return framed;
+  return {prepare(after),
+          detail::DialogueFrame::of(after, {lineEnd_.data(), lineEndSize_}, before),
+          translateFor};
 }
 
 void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& frame) {
-  const detail::LineFrame lineFrame = frame.frame_.view();
   bool inLine = false;
   while (!lines.empty()) {
     // Each buffer the translation goes on past takes at most
@@ -206,7 +203,7 @@ void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& f
         static_cast<std::size_t>(buffer_.data() + detail::fullBuffersBytes - start_) /
         detail::fullBufferBytes;
     const detail::LinesBulk bulk = frame.translate_(lines.data(), lines.size(), end_, limit_,
-                                                    lineFrame, inLine, fullBuffers_);
+                                                    frame.view_, inLine, fullBuffers_);
     lines.remove_prefix(bulk.taken);
     end_ = bulk.end;
     limit_ = bulk.limit;

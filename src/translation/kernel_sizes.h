@@ -28,10 +28,13 @@ inline constexpr std::size_t linesOverread = kernelGroup;
 
 // ---- Lines translated together: the frame that stands for a line feed ----
 
-// A kernel moves a frame's text in whole steps of the widest vector: the
-// bytes a move of `bytes` writes, and reads from where the text begins.
+// A kernel moves a frame's text in whole steps of the widest vector, at
+// least one, so that the first step needs no test: the bytes a move of
+// `bytes` writes, and reads from where the text begins.
 inline constexpr std::size_t frameMoveStep = 32;
-constexpr std::size_t frameMoveBytes(std::size_t bytes) { return roundUp(bytes, frameMoveStep); }
+constexpr std::size_t frameMoveBytes(std::size_t bytes) {
+  return std::max(roundUp(bytes, frameMoveStep), frameMoveStep);
+}
 
 // The bytes a frame's texts are held in, for closing lines (`after`) of at
 // most `afterBytes` and a label (`before`) of at most `beforeBytes`: `after`,

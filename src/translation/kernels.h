@@ -164,13 +164,17 @@ using LinesTranslator = LinesBulk (*)(const char* text, std::size_t size, char* 
 // line feed among them; 0 if there is none. Reads no byte beyond `size`.
 using LastLineFeedFinder = std::size_t (*)(const char* bytes, std::size_t size);
 
+// The translation of lines that suits `frame`, chosen once for a frame, as
+// each is a loop of its own for the way it holds the frame.
+using LinesTranslatorFor = LinesTranslator (*)(const LineFrame& frame);
+
 // What one set of instructions offers: the translation of a line's bulk, of
 // lines together (null where it has none), and the search for a read's last
 // line feed.
 struct Kernel {
   std::string_view name;
   BulkTranslator translate;
-  LinesTranslator translateLines;
+  LinesTranslatorFor linesTranslatorFor;
   LastLineFeedFinder pastLastLineFeed;
 };
 

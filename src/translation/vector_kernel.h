@@ -97,9 +97,13 @@ struct MoveVector {
 static_assert(frameMoveStep % sizeof(MoveVector::type) == 0);
 
 // The move of a frame's text from `from` to `out`: `bytes`, a whole number
-// of frameMoveStep, a vector at a time.
+// of frameMoveStep and at least one, a vector at a time.
 void moveText(const char* from, std::size_t bytes, char* out) {
-  for (std::size_t at = 0; at < bytes; at += sizeof(MoveVector::type)) {
+  constexpr std::size_t vector = sizeof(MoveVector::type);
+  for (std::size_t at = 0; at < frameMoveStep; at += vector) {
+    MoveVector::storeu(out + at, MoveVector::loadu(from + at));
+  }
+  for (std::size_t at = frameMoveStep; at < bytes; at += vector) {
     MoveVector::storeu(out + at, MoveVector::loadu(from + at));
   }
 }
@@ -170,10 +174,11 @@ bool goOnPast(FullBuffers& full, const char* out, char*& limit) {
 
 // The same for each buffer that `after`, from `out`, fills, where as many of
 // its characters as the room holds end: all of them, or none if they are
-// more than it may record.
+// more than it may record. Nearly always one.
 bool goOnInside(FullBuffers& full, char* out, char*& limit, const LineFrame& frame) {
   auto room = static_cast<std::size_t>(limit - out);
-  const std::size_t buffers = (frame.afterRoom - room) / full.size + 1;
+  const std::size_t beyond = frame.afterRoom - room;
+  const std::size_t buffers = beyond < full.size ? 1 : beyond / full.size + 1;
   if (full.available - full.count < buffers) return false;
   for (; room <= frame.afterRoom; room += full.size) {
     goOnAt(full, out + frame.afterBytes[room], frame.afterEndsLine[room]);
@@ -243,24 +248,20 @@ struct GroupKernel {
   // spread whole, but only its characters before the line feed are counted,
   // so that what follows overwrites the rest. One loop of groups, with the
   // line's end a branch in it, so that the constants stay in registers for
-  // the whole text; one loop for each way the frame is held, chosen once.
-  static LinesBulk translateLines(const char* text, std::size_t size, char* out, char* limit,
-                                  const LineFrame& frame, bool inLine, FullBuffers& full) {
+  // the whole text; one loop for each way the frame is held, chosen once
+  // for a frame.
+  static LinesTranslator linesTranslatorFor(const LineFrame& frame) {
     switch (frame.betweenMoveBytes) {
       case frameMoveStep:
-        return translateLinesWith<BetweenInRegisters<frameMoveStep>>(text, size, out, limit,
-                                                                     frame, inLine, full);
+        return translateLinesWith<BetweenInRegisters<frameMoveStep>>;
       case 2 * frameMoveStep:
-        return translateLinesWith<BetweenInRegisters<2 * frameMoveStep>>(text, size, out, limit,
-                                                                         frame, inLine, full);
+        return translateLinesWith<BetweenInRegisters<2 * frameMoveStep>>;
       case 3 * frameMoveStep:
-        return translateLinesWith<BetweenInRegisters<3 * frameMoveStep>>(text, size, out, limit,
-                                                                         frame, inLine, full);
+        return translateLinesWith<BetweenInRegisters<3 * frameMoveStep>>;
       case betweenInRegistersMost:
-        return translateLinesWith<BetweenInRegisters<betweenInRegistersMost>>(
-            text, size, out, limit, frame, inLine, full);
+        return translateLinesWith<BetweenInRegisters<betweenInRegistersMost>>;
       default:
-        return translateLinesWith<BetweenFromMemory>(text, size, out, limit, frame, inLine, full);
+        return translateLinesWith<BetweenFromMemory>;
     }
   }
 
@@ -336,7 +337,7 @@ struct GroupKernel {
   }
 
   static constexpr Kernel kernel(std::string_view name) {
-    return {name, translate, translateLines, pastLastLineFeed};
+    return {name, translate, linesTranslatorFor, pastLastLineFeed};
   }
 };
 

@@ -754,11 +754,11 @@ TEST(Output, TheDialoguesTextsTakeTheFastWays) {
         << lineEnd.size();
     for (const detail::Kernel& kernel : detail::runnableKernels()) {
       const std::string where = std::string(kernel.name) + ", " + std::to_string(lineEnd.size());
-      EXPECT_EQ(block.prepareFrame(label, closingLines, kernel.translateLines).taken(),
-                kernel.translateLines != nullptr)
+      EXPECT_EQ(block.prepareFrame(label, closingLines, kernel.linesTranslatorFor).taken(),
+                kernel.linesTranslatorFor != nullptr)
           << where;
-      EXPECT_FALSE(line.prepareFrame(label, closingLines, kernel.translateLines).taken()) << where;
-      EXPECT_FALSE(block.prepareFrame(label, tooLongLines, kernel.translateLines).taken())
+      EXPECT_FALSE(line.prepareFrame(label, closingLines, kernel.linesTranslatorFor).taken()) << where;
+      EXPECT_FALSE(block.prepareFrame(label, tooLongLines, kernel.linesTranslatorFor).taken())
           << where;
     }
   }
@@ -777,7 +777,7 @@ struct WriteTrouble {
 // returns what stopped it, if anything; then one more line, and the stream
 // is flushed either way.
 std::string writeCycles(FakeDescriptors& fake, std::size_t held, std::string_view lines,
-                        detail::LinesTranslator translate, bool together,
+                        detail::LinesTranslatorFor translate, bool together,
                         const WriteTrouble& trouble) {
   std::size_t writes = 0;
   fake.onWrite = [&](int, std::string_view bytes) {
@@ -847,7 +847,7 @@ TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
                                               {"an interruption in the third write", 3, 0}};
   std::size_t kernels = 0;
   for (const detail::Kernel& kernel : detail::runnableKernels()) {
-    if (kernel.translateLines == nullptr) continue;
+    if (kernel.linesTranslatorFor == nullptr) continue;
     ++kernels;
     for (const std::string lineEnd : {"\n", "\r\n"}) {
       for (const WriteTrouble& trouble : troubles) {
@@ -857,9 +857,9 @@ TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
           FakeDescriptors oneByOne;
           together.lineEndForm = oneByOne.lineEndForm = lineEnd;
           const std::string stoppedTogether =
-              writeCycles(together, held, lines, kernel.translateLines, true, trouble);
+              writeCycles(together, held, lines, kernel.linesTranslatorFor, true, trouble);
           const std::string stoppedOneByOne =
-              writeCycles(oneByOne, held, lines, kernel.translateLines, false, trouble);
+              writeCycles(oneByOne, held, lines, kernel.linesTranslatorFor, false, trouble);
           const std::string where = std::string(kernel.name) + ", " + trouble.name +
                                     ", line ends of " + std::to_string(lineEnd.size()) + ", held " +
                                     std::to_string(held);

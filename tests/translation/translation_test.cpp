@@ -227,14 +227,14 @@ TEST(Kernels, TheFastOnesRunHereAndTakeTheBulkOfALine) {
   const auto kernels = detail::runnableKernels();
   ASSERT_FALSE(kernels.empty());
   EXPECT_EQ(kernels.front().translate, detail::tableWalkOnly) << "the reference comes first";
-  EXPECT_EQ(kernels.front().translateLines, nullptr);
+  EXPECT_EQ(kernels.front().linesTranslatorFor, nullptr);
   EXPECT_EQ(detail::fastest.translate, kernels.back().translate);
-  EXPECT_EQ(detail::fastest.translateLines, kernels.back().translateLines);
+  EXPECT_EQ(detail::fastest.linesTranslatorFor, kernels.back().linesTranslatorFor);
   EXPECT_EQ(detail::fastest.pastLastLineFeed, kernels.back().pastLastLineFeed);
   const std::string line(100, 'b');
   std::string out(400, '\0');
   for (const detail::Kernel& kernel : kernels.subspan(1)) {
-    EXPECT_NE(kernel.translateLines, nullptr) << kernel.name;
+    EXPECT_NE(kernel.linesTranslatorFor, nullptr) << kernel.name;
     const detail::Bulk bulk = kernel.translate(line.data(), line.size(), out.data(), out.size());
     EXPECT_GE(bulk.taken, 64u) << kernel.name;
     EXPECT_EQ(bulk.made, 3 * bulk.taken) << kernel.name;
@@ -448,7 +448,7 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
   const std::vector<std::string> someTexts = {mixed, allTexts[0], "b\n"};
   std::size_t kernelsRun = 0;
   for (const detail::Kernel& kernel : detail::runnableKernels()) {
-    if (kernel.translateLines == nullptr) continue;
+    if (kernel.linesTranslatorFor == nullptr) continue;
     ++kernelsRun;
     bool first = true;
     for (const KernelFrame& frameCase : kernelFrames()) {
@@ -458,6 +458,7 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
       const detail::LineFrame frame = texts.view();
       const std::size_t extraPerLine = frame.afterSize - frame.afterRoom;
       const std::size_t runOn = detail::linesRunOn(frame.afterSize, frame.beforeSize);
+      const detail::LinesTranslator translateLines = kernel.linesTranslatorFor(frame);
       for (const std::string& text : std::exchange(first, false) ? allTexts : someTexts) {
         // The kernel may read past the text's end, whatever it finds there.
         const std::string padded = text + std::string(detail::linesOverread, '\n');
@@ -476,8 +477,8 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
                 detail::FullBuffers full;
                 full.available = std::min(fullBuffers, detail::fullBuffersCapacity);
                 full.size = fullSize;
-                const detail::LinesBulk bulk = kernel.translateLines(
-                    view.data(), view.size(), out, out + room, frame, inLine, full);
+                const detail::LinesBulk bulk = translateLines(view.data(), view.size(), out,
+                                                              out + room, frame, inLine, full);
                 const std::string where =
                     std::string(kernel.name) + ", frame of " +
                     std::to_string(frame.afterSize + frame.beforeSize) + ", room " +
@@ -564,7 +565,7 @@ TEST(LineKernels, GoOnPastNoMoreFullBuffersThanTheyMay) {
   const std::string_view view(padded.data(), text.size());
   constexpr std::size_t room = 100;
   for (const detail::Kernel& kernel : detail::runnableKernels()) {
-    if (kernel.translateLines == nullptr) continue;
+    if (kernel.linesTranslatorFor == nullptr) continue;
     std::string buffer(framedReference(text, text.size(), frame, false).size() + fullSize +
                            detail::linesRunOn(frame.afterSize, frame.beforeSize),
                        '\0');
@@ -573,7 +574,7 @@ TEST(LineKernels, GoOnPastNoMoreFullBuffersThanTheyMay) {
     full.size = fullSize;
     full.available = detail::fullBuffersCapacity;
     const detail::LinesBulk bulk =
-        kernel.translateLines(view.data(), view.size(), out, out + room, frame, false, full);
+        kernel.linesTranslatorFor(frame)(view.data(), view.size(), out, out + room, frame, false, full);
     EXPECT_EQ(full.count, detail::fullBuffersCapacity) << kernel.name;
     EXPECT_NE(bulk.stop, detail::LinesStop::done) << kernel.name;
     const std::size_t framed = bulk.taken - (bulk.stop == detail::LinesStop::roomAfter ? 1 : 0);
