@@ -131,7 +131,8 @@ void linesTogether(benchmark::State& state) {
   const std::string_view lines(padded.data(), padded.size() - xox::detail::linesOverread);
   const xox::detail::DialogueFrame texts = dialogueFrame();
   const xox::detail::LineFrame frame = texts.view();
-  const xox::detail::LinesTranslator translateLines = xox::detail::fastest.linesTranslatorFor(frame);
+  const xox::detail::LinesTranslator translateLines =
+      xox::detail::fastest.linesTranslatorFor(frame);
   std::array<char, xox::detail::outputBufferBytes> buffer{};
   for ([[maybe_unused]] auto _ : state) {
     std::string_view rest = lines;

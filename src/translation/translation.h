@@ -1,7 +1,8 @@
 #pragma once
 
-// The translation: every consonant is written, then a lower-case o, then the
-// consonant again; every other character is copied. Pure functions only.
+// The translation: every consonant is written, then insertedVowel (a
+// lower-case o), then the consonant again; every other character is copied.
+// Pure functions only.
 
 #include <array>
 #include <cstddef>
@@ -25,11 +26,12 @@ inline constexpr char insertedVowel = 'o';
 namespace detail {
 // Every byte value's piece, worked out at compile time from listOfVocals so
 // that match() is one lookup instead of up to 40 comparisons. An entry holds
-// the character, insertedVowel and the character, of which a consonant's piece uses all
-// three and any other byte's only the first, and a fourth byte that no piece
-// uses: joining copies each piece as one four-byte move, whose unused bytes
-// the next piece overwrites. The sizes stand apart, each a whole word, so
-// that joining adds one to its position straight from the table.
+// the character, insertedVowel and the character, of which a consonant's
+// piece uses all three and any other byte's only the first, and a fourth
+// byte that no piece uses: joining copies each piece as one four-byte move,
+// whose unused bytes the next piece overwrites. The sizes stand apart, each
+// a whole word, so that joining adds one to its position straight from the
+// table.
 struct PieceTable {
   std::array<std::array<char, 4>, 256> entries{};
   std::array<std::size_t, 256> sizes{};

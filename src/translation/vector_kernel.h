@@ -84,7 +84,9 @@ std::size_t piecesSize(std::uint32_t others, unsigned count) {
 struct MoveVector {
 #if defined(__AVX2__)
   using type = __m256i;
-  static type loadu(const char* at) { return _mm256_loadu_si256(reinterpret_cast<const type*>(at)); }
+  static type loadu(const char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const type*>(at));
+  }
   static void storeu(char* at, type bytes) {
     _mm256_storeu_si256(reinterpret_cast<type*>(at), bytes);
   }

@@ -19,6 +19,7 @@ using Sizes = std::vector<std::size_t>;
 using testing::cycle;
 using testing::FakeDescriptors;
 using testing::promptLine;
+using testing::spelled;
 using testing::wholeOf;
 
 // Runs the dialogue over `fake` until it stops, and returns what stopped it.
@@ -41,15 +42,17 @@ TEST(Dialogue, TwoLinesThenEndOfInputOnAConsole) {
   fake.deliver("Hello\n");
   fake.deliver("Yes, 42!\n");
   EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
-  EXPECT_EQ(fake.written(1), cycle("HoHelollolo") + cycle("Yesos, 42!") + promptLine);
+  EXPECT_EQ(fake.written(1),
+            cycle(spelled("H*Hel*ll*lo")) + cycle(spelled("Yes*s, 42!")) + promptLine);
   // Each line leaves whole at its terminator, so every prompt is out before
   // the read that follows it.
   const std::size_t promptWrite = prompt.size() + 1;
   const auto labelWrite = [](std::string_view translation) {
     return label.size() + translation.size() + 1;
   };
-  EXPECT_EQ(fake.writeSizes(1), (Sizes{promptWrite, labelWrite("HoHelollolo"), 1, promptWrite,
-                                       labelWrite("Yesos, 42!"), 1, promptWrite}));
+  EXPECT_EQ(fake.writeSizes(1),
+            (Sizes{promptWrite, labelWrite(spelled("H*Hel*ll*lo")), 1, promptWrite,
+                   labelWrite(spelled("Yes*s, 42!")), 1, promptWrite}));
   using K = testing::DescriptorCall::Kind;
   std::vector<K> order;
   for (const auto& call : fake.calls) order.push_back(call.kind);
@@ -122,7 +125,7 @@ TEST(Dialogue, EveryLineIsTranslatedAloneAndNothingIsCarriedOver) {
   EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
   std::string expected;
   for (const std::string& translation :
-       {std::string(), std::string("   "), std::string("qoquitot"), std::string("qoquitot"),
+       {std::string(), std::string("   "), spelled("q*quit*t"), spelled("q*quit*t"),
         wholeOf(ma(longLine))}) {
     expected += cycle(translation);
   }
@@ -135,7 +138,7 @@ TEST(Dialogue, StopsWithoutTheLabelLineWhenInterruptedWhileReading) {
   fake.deliver("first\n");
   fake.interruptDuringRead();
   EXPECT_EQ(runUntilStopped(fake), "interrupted");
-  EXPECT_EQ(fake.written(1), cycle("fofirorsostot") + promptLine);
+  EXPECT_EQ(fake.written(1), cycle(spelled("f*fir*rs*st*t")) + promptLine);
 }
 
 TEST(Dialogue, AFailedWriteStopsTheCycle) {

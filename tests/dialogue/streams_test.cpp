@@ -757,7 +757,8 @@ TEST(Output, TheDialoguesTextsTakeTheFastWays) {
       EXPECT_EQ(block.prepareFrame(label, closingLines, kernel.linesTranslatorFor).taken(),
                 kernel.linesTranslatorFor != nullptr)
           << where;
-      EXPECT_FALSE(line.prepareFrame(label, closingLines, kernel.linesTranslatorFor).taken()) << where;
+      EXPECT_FALSE(line.prepareFrame(label, closingLines, kernel.linesTranslatorFor).taken())
+          << where;
       EXPECT_FALSE(block.prepareFrame(label, tooLongLines, kernel.linesTranslatorFor).taken())
           << where;
     }

@@ -23,6 +23,7 @@
 namespace xox {
 namespace {
 
+using testing::spelled;
 using testing::wholeOf;
 
 struct Case {
@@ -44,16 +45,17 @@ TEST_P(TranslationTable, TranslatesAndGrowsByTwoPerConsonant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, TranslationTable,
-    ::testing::Values(Case{"", ""}, Case{"b", "bob"}, Case{"B", "BoB"}, Case{"W", "WoW"},
-                      Case{"Hello", "HoHelollolo"}, Case{"xyz", "xoxyzoz"},
-                      Case{"Yes, 42!", "Yesos, 42!"}, Case{"aeiouAEIOU", "aeiouAEIOU"},
-                      Case{"bob", "bobobob"}, Case{"yY\t\r", "yY\t\r"},
-                      Case{std::string("a\0b", 3), std::string("a\0bob", 5)},
-                      Case{"\xe9\xff\x80 ok", "\xe9\xff\x80 okok"},
+    ::testing::Values(Case{"", ""}, Case{"b", spelled("b*b")}, Case{"B", spelled("B*B")},
+                      Case{"W", spelled("W*W")}, Case{"Hello", spelled("H*Hel*ll*lo")},
+                      Case{"xyz", spelled("x*xyz*z")}, Case{"Yes, 42!", spelled("Yes*s, 42!")},
+                      Case{"aeiouAEIOU", "aeiouAEIOU"}, Case{"bob", spelled("b*bob*b")},
+                      Case{"yY\t\r", "yY\t\r"},
+                      Case{std::string("a\0b", 3), spelled(std::string_view("a\0b*b", 5))},
+                      Case{"\xe9\xff\x80 ok", spelled("\xe9\xff\x80 ok*k")},
                       Case{"bcdfghjklmnpqrstvwxz",
-                           "bobcocdodfofgoghohjojkoklolmomnonpopqoqrorsostotvovwowxoxzoz"},
+                           spelled("b*bc*cd*df*fg*gh*hj*jk*kl*lm*mn*np*pq*qr*rs*st*tv*vw*wx*xz*z")},
                       Case{"BCDFGHJKLMNPQRSTVXZW",
-                           "BoBCoCDoDFoFGoGHoHJoJKoKLoLMoMNoNPoPQoQRoRSoSToTVoVXoXZoZWoW"}));
+                           spelled("B*BC*CD*DF*FG*GH*HJ*JK*KL*LM*MN*NP*PQ*QR*RS*ST*TV*VX*XZ*ZW*W")}));
 
 TEST(Translation, ListHoldsExactlyTheFortyConsonants) {
   std::string sorted(listOfVocals);
@@ -65,7 +67,7 @@ TEST(Translation, MatchDoublesOnlyListedCharacters) {
   for (int value = 0; value < 256; ++value) {
     const char character = static_cast<char>(value);
     const bool listed = listOfVocals.find(character) != std::string_view::npos;
-    const std::string expected = listed ? std::string{character, 'o', character}
+    const std::string expected = listed ? std::string{character, insertedVowel, character}
                                         : std::string(1, character);
     EXPECT_EQ(match(character), expected) << "byte " << value;
   }
@@ -75,8 +77,8 @@ TEST(Translation, RecursionGivesOnePiecePerCharacterAndCleanJoinsThem) {
   const Line line = "Hi!";
   std::vector<std::string> pieces;
   for (std::string_view piece : recursion(line)) pieces.emplace_back(piece);
-  EXPECT_EQ(pieces, (std::vector<std::string>{"HoH", "i", "!"}));
-  EXPECT_EQ(wholeOf(clean(recursion(line))), "HoHi!");
+  EXPECT_EQ(pieces, (std::vector<std::string>{spelled("H*H"), "i", "!"}));
+  EXPECT_EQ(wholeOf(clean(recursion(line))), spelled("H*Hi!"));
   EXPECT_EQ(wholeOf(clean(recursion(Line()))), "");
 }
 
@@ -85,7 +87,7 @@ TEST(Translation, LongLineIsTranslatedWhole) {
   const Line result = wholeOf(ma(line));
   ASSERT_EQ(result.size(), 3 * line.size());
   std::string expected;
-  for (std::size_t i = 0; i < line.size(); ++i) expected += "sos";
+  for (std::size_t i = 0; i < line.size(); ++i) expected += spelled("s*s");
   EXPECT_TRUE(result == expected);
 }
 
@@ -573,8 +575,8 @@ TEST(LineKernels, GoOnPastNoMoreFullBuffersThanTheyMay) {
     detail::FullBuffers full;
     full.size = fullSize;
     full.available = detail::fullBuffersCapacity;
-    const detail::LinesBulk bulk =
-        kernel.linesTranslatorFor(frame)(view.data(), view.size(), out, out + room, frame, false, full);
+    const detail::LinesBulk bulk = kernel.linesTranslatorFor(frame)(view.data(), view.size(), out,
+                                                                    out + room, frame, false, full);
     EXPECT_EQ(full.count, detail::fullBuffersCapacity) << kernel.name;
     EXPECT_NE(bulk.stop, detail::LinesStop::done) << kernel.name;
     const std::size_t framed = bulk.taken - (bulk.stop == detail::LinesStop::roomAfter ? 1 : 0);
