@@ -148,8 +148,9 @@ class BetweenFromMemory {
   std::size_t bytes_;
 };
 
-// The most bytes of a move between lines that are held in registers.
-inline constexpr std::size_t betweenInRegistersMost = 4 * frameMoveStep;
+// The most bytes of a move between lines that are held in registers: as
+// many as AVX2's sixteen registers hold with room for the loop's own.
+inline constexpr std::size_t betweenInRegistersMost = 8 * frameMoveStep;
 
 // Records a full buffer that ends at `fullEnd`, filled by a line end or not;
 // false, recording nothing, if the translation may not go on.
@@ -253,17 +254,19 @@ struct GroupKernel {
   // the whole text; one loop for each way the frame is held, chosen once
   // for a frame.
   static LinesTranslator linesTranslatorFor(const LineFrame& frame) {
-    switch (frame.betweenMoveBytes) {
-      case frameMoveStep:
-        return translateLinesWith<BetweenInRegisters<frameMoveStep>>;
-      case 2 * frameMoveStep:
-        return translateLinesWith<BetweenInRegisters<2 * frameMoveStep>>;
-      case 3 * frameMoveStep:
-        return translateLinesWith<BetweenInRegisters<3 * frameMoveStep>>;
-      case betweenInRegistersMost:
-        return translateLinesWith<BetweenInRegisters<betweenInRegistersMost>>;
-      default:
-        return translateLinesWith<BetweenFromMemory>;
+    return inRegistersFor<betweenInRegistersMost / frameMoveStep>(frame.betweenMoveBytes);
+  }
+  // The loop that holds a move of `bytes` between lines in registers, if it
+  // is of `steps` or fewer, else the loop that moves it from memory.
+  template <std::size_t steps>
+  static LinesTranslator inRegistersFor(std::size_t bytes) {
+    if constexpr (steps == 0) {
+      return translateLinesWith<BetweenFromMemory>;
+    } else {
+      if (bytes == steps * frameMoveStep) {
+        return translateLinesWith<BetweenInRegisters<steps * frameMoveStep>>;
+      }
+      return inRegistersFor<steps - 1>(bytes);
     }
   }
 

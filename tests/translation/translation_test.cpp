@@ -304,7 +304,7 @@ TEST(Kernels, AViewLongerThanAThirdOfTheAddressSpaceFillsTheRoomOnly) {
 // ---- Lines translated together ----
 
 // Where the tests keep a frame: room for texts longer than any below.
-using TestFrame = detail::LineFrameTexts<256, 256>;
+using TestFrame = detail::LineFrameTexts<320, 320>;
 
 // A frame as an output stream makes one: closing lines with two-byte line
 // ends, of which each fills one character of the room, and a label.
@@ -403,8 +403,8 @@ std::size_t charactersIn(std::string_view bytes) {
 }
 
 // The frames the kernels are tried with: one for each way a kernel holds a
-// frame, by the bytes of its move between lines, up to one longer than any
-// it holds in registers; each with a size of full buffers that its texts
+// frame, by the bytes of its move between lines, up to ten moves, longer
+// than any it holds in registers; each with a size of full buffers that its texts
 // fill several of at once, and another that leaves room for a frame.
 struct KernelFrame {
   std::vector<std::string> after;
@@ -416,7 +416,7 @@ struct KernelFrame {
 std::vector<KernelFrame> kernelFrames() {
   std::vector<KernelFrame> frames;
   frames.push_back({{"", "", "Ask: "}, "\r\n", "Said: ", {1, 5, 200}});
-  for (std::size_t moves = 2; moves * detail::frameMoveStep <= 256; moves *= 2) {
+  for (std::size_t moves = 2; moves <= 10; ++moves) {
     // Closing lines and a label that take all but a byte of `moves` moves.
     const std::size_t bytes = moves * detail::frameMoveStep - 1;
     const std::size_t label = bytes / 3;
@@ -426,7 +426,7 @@ std::vector<KernelFrame> kernelFrames() {
                       {3, bytes + 100}});
   }
   // Three moves, with line ends of one byte.
-  const std::size_t bytes = 3 * detail::frameMoveStep;
+  constexpr std::size_t bytes = 3 * detail::frameMoveStep;
   frames.push_back({{std::string(bytes - 20 - 1, 'q')}, "\n", std::string(20, 'm'), {7}});
   return frames;
 }
