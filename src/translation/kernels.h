@@ -118,7 +118,7 @@ enum class LinesStop {
   full,       // what it made reached the limit inside a line, or at its line feed, not
               // taken, and it may not go on
   roomAfter,  // behind a line's line feed, taken: `after` would fill the buffer, and it
-              // may not go on past as many buffers as `after` fills
+              // may not go on, or would fill the next one too
 };
 
 // What a translation of lines did: bytes taken from the text, where what it
@@ -136,9 +136,10 @@ struct LinesBulk {
 // `after`, where a whole character ends, and whether a line end filled it.
 // It goes on while it has recorded fewer than `available`, at most
 // fullBuffersCapacity; the next buffer's limit is then `size` further on.
-// Where a text fills more than one buffer before the translation looks
-// again, each of them is recorded, or none of those inside `after`. The
-// kernel only records: whoever hands it over clears it.
+// Where a translation or `before` fills more than one buffer before the
+// translation looks again, each of them is recorded; `after` that would
+// fill more than one stops it instead. The kernel only records: whoever
+// hands it over clears it.
 struct FullBuffers {
   char* ends[fullBuffersCapacity] = {};
   bool filledByLineEnd[fullBuffersCapacity] = {};

@@ -175,18 +175,15 @@ bool goOnPast(FullBuffers& full, const char* out, char*& limit) {
   return true;
 }
 
-// The same for each buffer that `after`, from `out`, fills, where as many of
-// its characters as the room holds end: all of them, or none if they are
-// more than it may record. Nearly always one.
+// The same for the buffer that `after`, from `out`, fills, where as many of
+// its characters as the room holds end; false, recording nothing, also
+// where `after` would fill another after it, which the stream's own way
+// then takes: the loop stays as short as the common case needs.
 bool goOnInside(FullBuffers& full, char* out, char*& limit, const LineFrame& frame) {
-  auto room = static_cast<std::size_t>(limit - out);
-  const std::size_t beyond = frame.afterRoom - room;
-  const std::size_t buffers = beyond < full.size ? 1 : beyond / full.size + 1;
-  if (full.available - full.count < buffers) return false;
-  for (; room <= frame.afterRoom; room += full.size) {
-    goOnAt(full, out + frame.afterBytes[room], frame.afterEndsLine[room]);
-    limit += full.size;
-  }
+  const auto room = static_cast<std::size_t>(limit - out);
+  if (room + full.size <= frame.afterRoom) return false;
+  if (!goOnAt(full, out + frame.afterBytes[room], frame.afterEndsLine[room])) return false;
+  limit += full.size;
   return true;
 }
 

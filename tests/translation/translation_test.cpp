@@ -535,9 +535,8 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
                     ASSERT_GT(bulk.limit, bulk.end) << where;
                     const auto left = static_cast<std::size_t>(bulk.limit - bulk.end);
                     ASSERT_LE(left, frame.afterRoom) << where;
-                    // It could not record every buffer that `after` fills.
-                    ASSERT_LT(full.available - full.count,
-                              (frame.afterRoom - left) / fullSize + 1)
+                    // It may record no more, or `after` fills more than one.
+                    ASSERT_TRUE(full.count == full.available || left + fullSize <= frame.afterRoom)
                         << where << ": it could have gone on";
                     break;
                   }
