@@ -350,12 +350,14 @@ TEST_P(LineModeWrites, ALineReachesTheDescriptorInBufferSizedWritesEndingAtItsTe
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LineModeWrites,
-                         ::testing::Values(LineWrites{prompt.size(), {prompt.size() + 1}},
+                         ::testing::Values(LineWrites{aBuffer / 3, {aBuffer / 3 + 1}},
                                            LineWrites{0, {1}},  // an empty line
-                                           LineWrites{aBuffer + 88, {aBuffer, 89}},
+                                           LineWrites{aBuffer + aBuffer / 6,
+                                                      {aBuffer, aBuffer / 6 + 1}},
                                            LineWrites{aBuffer - 1, {aBuffer}},
                                            LineWrites{aBuffer, {aBuffer, 1}},
-                                           LineWrites{2 * aBuffer + 76, {aBuffer, aBuffer, 77}}));
+                                           LineWrites{2 * aBuffer + aBuffer / 7,
+                                                      {aBuffer, aBuffer, aBuffer / 7 + 1}}));
 
 TEST(Output, PiecesOfOneLineLeaveAsOneWrite) {
   FakeDescriptors fake;
@@ -715,7 +717,8 @@ TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
           OutputStream preparedOutput(prepared, 1, "<stdout>", mode);
           OutputStream oneByOneOutput(oneByOne, 1, "<stdout>", mode);
           const PreparedLines ready = preparedOutput.prepare(lines);
-          const std::string before(aBuffer - 1 - shift, 't');
+          // Whole buffers and all but `shift` characters of one more.
+          const std::string before((shift / aBuffer + 1) * aBuffer - 1 - shift, 't');
           preparedOutput.writeLine({before});
           oneByOneOutput.writeLine({before});
           preparedOutput.writeLines(ready);

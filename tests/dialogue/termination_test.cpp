@@ -127,13 +127,22 @@ TEST_F(Runs, EndOfInputWritesHeldOutputThenTheDiagnosticLineAndEndsWith1) {
 // line still gets the held output out ahead of it.
 TEST_F(Runs, HeldOutputRefusedOnceStillComesBeforeTheDiagnosticLine) {
   descriptors.deliver("Hello\n");
+  const std::string whole = cycle(spelled("H*Hel*ll*lo")) + promptLine;
+  // The write that takes standard output to its end is the flush, whatever
+  // the buffer let go before it.
+  std::size_t written = 0;
   bool refusedOnce = false;
   descriptors.onWrite = [&](int descriptor, std::string_view bytes) {
-    if (descriptor == 1 && !std::exchange(refusedOnce, true)) return platform::IoResult{0, EAGAIN};
+    if (descriptor == 1 && written + bytes.size() == whole.size() &&
+        !std::exchange(refusedOnce, true)) {
+      return platform::IoResult{0, EAGAIN};
+    }
+    if (descriptor == 1) written += bytes.size();
     return platform::IoResult{bytes.size(), 0};
   };
   EXPECT_EQ(runDialogue().status, 1);
-  EXPECT_EQ(standardOutput(), cycle(spelled("H*Hel*ll*lo")) + promptLine);
+  EXPECT_TRUE(refusedOnce);
+  EXPECT_EQ(standardOutput(), whole);
   EXPECT_EQ(standardError(), endOfInput);
   EXPECT_EQ(descriptors.calls.back().descriptor, 2) << "after all of standard output";
 }
