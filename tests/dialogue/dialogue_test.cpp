@@ -44,20 +44,31 @@ TEST(Dialogue, TwoLinesThenEndOfInputOnAConsole) {
   EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
   EXPECT_EQ(fake.written(1),
             cycle(spelled("H*Hel*ll*lo")) + cycle(spelled("Yes*s, 42!")) + promptLine);
-  // Each line leaves whole at its terminator, so every prompt is out before
-  // the read that follows it.
-  const std::size_t promptWrite = prompt.size() + 1;
-  const auto labelWrite = [](std::string_view translation) {
-    return label.size() + translation.size() + 1;
-  };
-  EXPECT_EQ(fake.writeSizes(1),
-            (Sizes{promptWrite, labelWrite(spelled("H*Hel*ll*lo")), 1, promptWrite,
-                   labelWrite(spelled("Yes*s, 42!")), 1, promptWrite}));
+  // Each line leaves at its terminator, in as many full buffers as it
+  // fills before it, so every prompt is out before the read that follows it.
   using K = testing::DescriptorCall::Kind;
+  Sizes sizes;
   std::vector<K> order;
-  for (const auto& call : fake.calls) order.push_back(call.kind);
-  EXPECT_EQ(order, (std::vector<K>{K::write, K::read, K::write, K::write, K::write, K::read,
-                                   K::write, K::write, K::write, K::read}));
+  const auto line = [&](std::size_t characters) {
+    for (; characters >= streamBufferSize; characters -= streamBufferSize) {
+      sizes.push_back(streamBufferSize);
+      order.push_back(K::write);
+    }
+    sizes.push_back(characters + 1);
+    order.push_back(K::write);
+  };
+  line(prompt.size());
+  for (const std::string& translation : {spelled("H*Hel*ll*lo"), spelled("Yes*s, 42!")}) {
+    order.push_back(K::read);
+    line(label.size() + translation.size());
+    line(0);
+    line(prompt.size());
+  }
+  order.push_back(K::read);
+  EXPECT_EQ(fake.writeSizes(1), sizes);
+  std::vector<K> calls;
+  for (const auto& call : fake.calls) calls.push_back(call.kind);
+  EXPECT_EQ(calls, order);
 }
 
 // In block mode a buffer is written the moment its last character is held,
@@ -67,8 +78,11 @@ TEST(Dialogue, TwoLinesThenEndOfInputOnAConsole) {
 TEST(Dialogue, ABlockIsWrittenWhenFullWhereverItFallsAmongTheLinesThatCloseACycle) {
   using K = testing::DescriptorCall::Kind;
   // The first line that puts the closing lines of the first cycle just past
-  // the buffer's end, after the first prompt and the label.
-  const std::size_t closingAtTheEnd = streamBufferSize - (prompt.size() + 1) - label.size();
+  // the buffer's end, after the first prompt and the label, at the first
+  // buffer end with room for the sweep below before it.
+  constexpr std::size_t ahead = prompt.size() + 1 + label.size();
+  const std::size_t closingAtTheEnd =
+      ((ahead + detail::closingCharacters + 8) / streamBufferSize + 1) * streamBufferSize - ahead;
   for (const std::string lineEnd : {"\n", "\r\n"}) {
     // The buffer's last character falls before, on each of, and after the
     // closing line ends and prompt of the first cycle.
@@ -144,9 +158,14 @@ TEST(Dialogue, StopsWithoutTheLabelLineWhenInterruptedWhileReading) {
 TEST(Dialogue, AFailedWriteStopsTheCycle) {
   FakeDescriptors fake;
   fake.characterDevice[1] = true;
-  int writes = 0;
+  // The first write after the first read: the label's line, at its
+  // terminator.
+  bool failed = false;
   fake.onWrite = [&](int, std::string_view bytes) {
-    return ++writes == 2 ? platform::IoResult{0, EPIPE} : platform::IoResult{bytes.size(), 0};
+    if (fake.readSizes().size() == 1 && !std::exchange(failed, true)) {
+      return platform::IoResult{0, EPIPE};
+    }
+    return platform::IoResult{bytes.size(), 0};
   };
   fake.deliver("a\nb\n");
   EXPECT_EQ(runUntilStopped(fake).rfind("<stdout>: hPutChar: resource vanished", 0), 0u);

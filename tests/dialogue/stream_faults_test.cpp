@@ -61,7 +61,8 @@ StreamError failAt(Site site, int number) {
   // Standard output on a console writes at each terminator; on a file it
   // holds everything until the buffer is full.
   fake.characterDevice[platform::standardOutput] = site != Site::terminatorFillingTheBuffer;
-  fake.deliver("the start of a line");
+  // Shorter than a read, whatever the buffer's size.
+  fake.deliver(std::string("the start of a line").substr(0, streamBufferSize - 1));
   fake.failRead(number);
   StandardStreams streams(fake);
   return testing::raisedBy([&] {
@@ -78,8 +79,8 @@ StreamError failAt(Site site, int number) {
         streams.output().write(label, translation);
         break;
       }
-      case Site::terminator:
-        streams.output().writeLine({prompt});
+      case Site::terminator:  // a line that leaves room for its terminator
+        streams.output().writeLine({std::string(streamBufferSize / 2, 'p')});
         break;
       case Site::terminatorFillingTheBuffer:
         streams.output().writeLine({std::string(streamBufferSize - 1, 'u')});
