@@ -102,8 +102,15 @@ TEST(Dialogue, ABlockIsWrittenWhenFullWhereverItFallsAmongTheLinesThatCloseACycl
         }
       };
       output(promptLine);
+      // Each line is read whole, in as many reads as it takes, before
+      // anything of its cycle.
+      const auto readsOf = [](const std::string& line) {
+        return (line.size() + 1 + streamBufferSize - 1) / streamBufferSize;
+      };
       for (const std::string& line : lines) {
-        expected.emplace_back(K::read, streamBufferSize);
+        for (std::size_t read = 0; read < readsOf(line); ++read) {
+          expected.emplace_back(K::read, streamBufferSize);
+        }
         output(cycle(wholeOf(ma(line))).substr(std::string_view(promptLine).size()) + promptLine);
       }
       expected.emplace_back(K::read, streamBufferSize);  // end of input
@@ -111,7 +118,12 @@ TEST(Dialogue, ABlockIsWrittenWhenFullWhereverItFallsAmongTheLinesThatCloseACycl
 
       FakeDescriptors fake;
       fake.lineEndForm = lineEnd;
-      for (const std::string& line : lines) fake.deliver(line + "\n");
+      for (const std::string& line : lines) {
+        const std::string text = line + "\n";
+        for (std::size_t at = 0; at < text.size(); at += streamBufferSize) {
+          fake.deliver(text.substr(at, streamBufferSize));
+        }
+      }
       EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
       std::vector<std::pair<K, std::size_t>> calls;
       for (const auto& call : fake.calls) calls.emplace_back(call.kind, call.size);

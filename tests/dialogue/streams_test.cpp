@@ -362,8 +362,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LineModeWrites,
 TEST(Output, PiecesOfOneLineLeaveAsOneWrite) {
   FakeDescriptors fake;
   OutputStream output(fake, 1, "<stdout>", BufferMode::line);
-  const std::string line = std::string(label) + "HoHelollolo\n";
-  output.writeLine({label, "HoHelollolo"});
+  // Pieces that the buffer holds together with their terminator.
+  const std::string first(aBuffer / 3, 'l');
+  const std::string second(aBuffer / 3, 'h');
+  const std::string line = first + second + "\n";
+  output.writeLine({first, second});
   EXPECT_EQ(fake.writeSizes(1), (Sizes{line.size()}));
   EXPECT_EQ(fake.written(1), line);
 }
@@ -573,6 +576,8 @@ TEST(Output, AnInterruptionDuringALineThatWritesNothingIsTakenAtTheNextLineInput
     FakeDescriptors& fake_;
     bool made_ = false;
   };
+  // A head that leaves the buffer room for the rest and both line ends.
+  const std::string_view head = label.substr(0, std::min(label.size(), aBuffer / 2));
   // Taken the same by either way of line input, whether or not it reads.
   for (const bool wholeLines : {false, true}) {
     FakeDescriptors fake;
@@ -580,7 +585,7 @@ TEST(Output, AnInterruptionDuringALineThatWritesNothingIsTakenAtTheNextLineInput
     StandardStreams streams(fake);
     EXPECT_EQ(joined(streams.input().readLine()), "first");
     InterruptedWhileMade text(fake);
-    streams.output().write(label, text);
+    streams.output().write(head, text);
     streams.output().writeLine({});
     streams.output().writeLine({});
     EXPECT_EQ(fake.calls.size(), 1u) << "nothing written, nothing read since the first line";
@@ -590,7 +595,7 @@ TEST(Output, AnInterruptionDuringALineThatWritesNothingIsTakenAtTheNextLineInput
       EXPECT_THROW(streams.input().readLine(), Interrupted);
     }
     streams.output().flush();
-    EXPECT_EQ(fake.written(1), std::string(label) + "xyz\n\n");
+    EXPECT_EQ(fake.written(1), std::string(head) + "xyz\n\n");
   }
 }
 
