@@ -170,11 +170,10 @@ TEST(Dialogue, StopsWithoutTheLabelLineWhenInterruptedWhileReading) {
 TEST(Dialogue, AFailedWriteStopsTheCycle) {
   FakeDescriptors fake;
   fake.characterDevice[1] = true;
-  // The first write after the first read: the label's line, at its
-  // terminator.
+  // The write of the label's line end, the first after the first read.
   bool failed = false;
   fake.onWrite = [&](int, std::string_view bytes) {
-    if (fake.readSizes().size() == 1 && !std::exchange(failed, true)) {
+    if (fake.readSizes().size() == 1 && bytes.back() == '\n' && !std::exchange(failed, true)) {
       return platform::IoResult{0, EPIPE};
     }
     return platform::IoResult{bytes.size(), 0};

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogue/dialogue.h"
@@ -74,9 +76,10 @@ StreamError failAt(Site site, int number) {
         streams.output().writeLine({std::string(streamBufferSize, 't')});
         break;
       case Site::pieceAcrossTheBufferEnd: {  // bob, its o the first byte after the buffer
-        const std::string line = std::string(streamBufferSize - label.size() - 1, 'a') + "b";
+        const std::string_view head = label.substr(0, std::min(label.size(), streamBufferSize / 2));
+        const std::string line = std::string(streamBufferSize - head.size() - 1, 'a') + "b";
         TranslationSource translation(LineParts{line});
-        streams.output().write(label, translation);
+        streams.output().write(head, translation);
         break;
       }
       case Site::terminator:  // a line that leaves room for its terminator

@@ -618,12 +618,14 @@ TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
 // anywhere, leaves in the very calls and bytes that the same text written
 // whole does.
 TEST(Output, ATranslationLeavesInTheCallsOfTheSameTextWrittenWhole) {
-  // The vowels after the label that fill the buffer.
-  const std::size_t vowelsToTheEnd = aBuffer - label.size();
+  // The vowels after the label that fill the buffer it ends in, or the next
+  // one where fewer than the sweep below would.
+  const std::size_t vowelsLeft = aBuffer - label.size() % aBuffer;
+  const std::size_t vowelsToTheEnd = vowelsLeft + (vowelsLeft < 4 ? aBuffer : 0);
   for (BufferMode mode : {BufferMode::line, BufferMode::block}) {
     // The buffer's last byte falls before bob, on each of its bytes, and after it.
     for (std::size_t vowels = vowelsToTheEnd - 4; vowels <= vowelsToTheEnd; ++vowels) {
-      const std::string line = std::string(vowels, 'a') + "bob" + std::string(aBuffer + 88, 'k');
+      const std::string line = std::string(vowels, 'a') + "bob" + std::string(aBuffer + aBuffer / 6, 'k');
       WrittenBothWays written;
       writeBothWays(LineParts{line}, mode, written);
       // Full buffers, then the rest with the line end.
