@@ -366,8 +366,11 @@ TEST(LineFrames, TakeTextsUpToTheBytesTheyAreSizedFor) {
     ASSERT_TRUE(Frame::fits(afterLines, lineEndSize, before)) << lineEndSize;
     const Frame texts = Frame::of(afterLines, lineEnd, before);
     const detail::LineFrame frame = texts.view();
-    EXPECT_EQ(std::string_view(frame.texts, frame.afterSize + frame.beforeSize),
-              after + lineEnd + lineEnd + before)
+    std::string held = after;
+    held += lineEnd;
+    held += lineEnd;
+    held += before;
+    EXPECT_EQ(std::string_view(frame.texts, frame.afterSize + frame.beforeSize), held)
         << lineEndSize;
     const std::string longer = after + "a";
     const std::array<std::string_view, 2> longerLines = {longer, ""};
