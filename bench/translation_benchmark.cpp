@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/sizes.h"
 #include "translation/kernels.h"
 #include "translation/translation.h"
 
@@ -112,8 +113,8 @@ std::string proseLines(std::size_t size) {
 // The frame the dialogue puts around each line: its label ahead, and its
 // closing lines in place of its line feed, with line ends of 13 10 as on
 // Linux.
-xox::detail::LineFrame dialogueFrame() {
-  return xox::detail::LineFrame::of(xox::closingLines, "\r\n", xox::label);
+xox::detail::DialogueFrame dialogueFrame() {
+  return xox::detail::DialogueFrame::of(xox::closingLines, "\r\n", xox::label);
 }
 
 // Lines together, a read's worth of them, through the fastest translation of
@@ -121,15 +122,17 @@ xox::detail::LineFrame dialogueFrame() {
 // the output stream's does, and starts again at the front each time it
 // stops or has gone on; in bytes of input.
 void linesTogether(benchmark::State& state) {
-  const xox::detail::LinesTranslator translateLines = xox::detail::fastest.translateLines;
-  if (translateLines == nullptr) {
+  if (xox::detail::fastest.linesTranslatorFor == nullptr) {
     state.SkipWithError("this processor has no translation of lines together");
     return;
   }
   const std::string padded =
       proseLines(xox::streamBufferSize) + std::string(xox::detail::linesOverread, '\n');
   const std::string_view lines(padded.data(), padded.size() - xox::detail::linesOverread);
-  const xox::detail::LineFrame frame = dialogueFrame();
+  const xox::detail::DialogueFrame texts = dialogueFrame();
+  const xox::detail::LineFrame frame = texts.view();
+  const xox::detail::LinesTranslator translateLines =
+      xox::detail::fastest.linesTranslatorFor(frame);
   std::array<char, xox::detail::outputBufferBytes> buffer{};
   for ([[maybe_unused]] auto _ : state) {
     std::string_view rest = lines;

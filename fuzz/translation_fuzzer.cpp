@@ -75,16 +75,20 @@ void checkLines(const xox::detail::Kernel& kernel, std::string_view bytes, std::
   // limit, and the run-on.
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   const std::size_t extraPerLine = after.size() - afterRoom;
-  constexpr std::size_t fullSize = xox::detail::linesLeastRoom;
-  const auto output = std::make_unique<char[]>(room + 2 * fullSize + lines * extraPerLine +
-                                               xox::detail::linesRunOn);
+  // Buffers that one frame fills more than one of.
+  constexpr std::size_t fullSize = 7;
+  const auto output = std::make_unique<char[]>(
+      room + 2 * fullSize + lines * extraPerLine +
+      xox::detail::linesRunOn(after.size(), before.size()));
   char* const out = output.get();
   xox::detail::FullBuffers full;
   full.size = fullSize;
   full.available = 2;
-  const xox::detail::LinesBulk bulk =
-      kernel.translateLines(view.data(), view.size(), out, out + room,
-                            xox::detail::LineFrame::of(afterLines, "\r\n", before), inLine, full);
+  using Frame = xox::detail::LineFrameTexts<after.size(), before.size()>;
+  const Frame texts = Frame::of(afterLines, "\r\n", before);
+  const xox::detail::LineFrame frame = texts.view();
+  const xox::detail::LinesBulk bulk = kernel.linesTranslatorFor(frame)(
+      view.data(), view.size(), out, out + room, frame, inLine, full);
   if (bulk.taken > text.size()) fail(std::string(kernel.name) + " took more than the text");
   const bool roomAfter = bulk.stop == xox::detail::LinesStop::roomAfter;
   const std::size_t framed = bulk.taken - (roomAfter ? 1 : 0);
@@ -116,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (partsThrough(kernel.translate, view, room, offset) != expected) {
       fail(std::string(kernel.name) + " differs from the table walk");
     }
-    if (kernel.translateLines != nullptr) {
+    if (kernel.linesTranslatorFor != nullptr) {
       checkLines(kernel, view, room, offset % 2 == 1);
     }
   }

@@ -31,7 +31,7 @@ void run([[maybe_unused]] const Line& line, StandardStreams& streams) {
   // The same cycles for every line that lies whole in line input's buffer,
   // all of them at once, where the output stream can take them so.
   const FramedLines cycles =
-      output.prepareFrame(label, closingLines, detail::fastest.translateLines);
+      output.prepareFrame(label, closingLines, detail::fastest.linesTranslatorFor);
   output.writeLine({prompt});
   for (;;) {
     if (cycles.taken()) {

@@ -1,15 +1,17 @@
 #pragma once
 
 // The dialogue's texts and the output buffer's size, and every size that
-// writing them fast rests on, worked out from them here when compiled: a
-// longer text or a larger buffer changes the sizes below, not the way the
-// program takes. Where a limit remains, it is checked here, naming the text
-// that passes it.
+// writing them fast rests on, worked out from them here when compiled, by
+// the rules the kernels set (translation/kernel_sizes.h): a longer text or
+// a larger or smaller buffer changes the sizes below, not the way the
+// program takes.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
+
+#include "translation/kernels.h"
 
 namespace xox {
 
@@ -23,10 +25,6 @@ inline constexpr std::array<std::string_view, 3> closingLines = {"", "", prompt}
 inline constexpr std::size_t streamBufferSize = 512;
 
 namespace detail {
-
-constexpr std::size_t roundUp(std::size_t size, std::size_t step) {
-  return (size + step - 1) / step * step;
-}
 
 // The most bytes a line end takes: 13 10.
 inline constexpr std::size_t maxLineEndBytes = 2;
@@ -44,40 +42,12 @@ inline constexpr std::size_t closingBytes = [] {
   return bytes;
 }();
 
-// ---- The translation's kernels ----
+// ---- Lines translated together: the closing lines and the label framing each ----
 
-// The most characters a kernel sorts at once (AVX2's 32 bytes), and the
-// bytes that one store of a spread eight writes for at most 24 made.
-inline constexpr std::size_t kernelGroup = 32;
-inline constexpr std::size_t spreadStoreBytes = 32;
-// How far past its room a line's translation may write: a group begun while
-// the room is not yet full makes three bytes a character, and its last
-// store reaches past its last piece.
-inline constexpr std::size_t translationRunOn = 3 * kernelGroup + spreadStoreBytes - 24;
-// How far past a text of whole lines a kernel reads: its last group begins
-// at the last line's start.
-inline constexpr std::size_t linesOverread = kernelGroup;
-
-// ---- Lines translated together: the frame that stands for a line feed ----
-
-// The label ahead of a line, moved whole in sixteens, and the closing lines
-// and the label between two lines, moved whole in vectors of up to 32 bytes.
-inline constexpr std::size_t frameBeforeBytes = roundUp(label.size(), 16);
-inline constexpr std::size_t frameBetweenBytes = roundUp(closingBytes + label.size(), 32);
-// The frame's texts: the closing lines, then the label, with room for both
-// moves from where they begin.
-inline constexpr std::size_t frameTextBytes =
-    std::max(frameBetweenBytes, closingBytes + frameBeforeBytes);
-// How far past the limit lines together may write: the label begun short of
-// it and a group after it, or a move of both texts begun short of it.
-inline constexpr std::size_t linesRunOn =
-    std::max(frameBeforeBytes + translationRunOn, frameBetweenBytes);
-// The least room a buffer leaves for lines together, so that none fills
-// before the translation looks again: a frame and what runs on past it.
-inline constexpr std::size_t linesLeastRoom = frameBetweenBytes + linesRunOn;
-static_assert(linesLeastRoom <= streamBufferSize,
-              "the prompt and the label are too long to translate lines together in a buffer "
-              "of streamBufferSize characters: make the buffer larger");
+// Where the frame is kept, and how far past its limit a translation of
+// lines in it may write.
+using DialogueFrame = LineFrameTexts<closingBytes, label.size()>;
+inline constexpr std::size_t framedLinesRunOn = linesRunOn(closingBytes, label.size());
 
 // ---- The output stream's buffer ----
 
@@ -87,12 +57,11 @@ inline constexpr std::size_t preparedLinesBytes = roundUp(closingBytes, 16);
 inline constexpr std::size_t fullBufferBytes = maxLineEndBytes * streamBufferSize;
 // What anything that writes into the buffer may run on with past it.
 inline constexpr std::size_t spareTailBytes =
-    std::max({translationRunOn, linesRunOn, preparedLinesBytes});
+    std::max({translationRunOn, framedLinesRunOn, preparedLinesBytes});
 // A buffer held, and what runs on past it.
 inline constexpr std::size_t oneBufferBytes = fullBufferBytes + spareTailBytes;
-// The full buffers that lines translated together may go on past before
-// they are written, and the room they take.
-inline constexpr std::size_t fullBuffersCapacity = 16;
+// The room of the full buffers that lines translated together may go on
+// past before they are written.
 inline constexpr std::size_t fullBuffersBytes = fullBuffersCapacity * fullBufferBytes;
 inline constexpr std::size_t outputBufferBytes = oneBufferBytes + fullBuffersBytes;
 

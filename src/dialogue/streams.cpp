@@ -183,17 +183,15 @@ PreparedLines OutputStream::prepare(std::span<const std::string_view> lines) con
 
 FramedLines OutputStream::prepareFrame(std::string_view before,
                                        std::span<const std::string_view> after,
-                                       detail::LinesTranslator translate) const {
-  FramedLines framed;
-  framed.after_ = prepare(after);
-  const PreparedLines& prepared = framed.after_;
-  if (mode_ != BufferMode::block || !prepared.movedWhole() ||
-      !detail::LineFrame::fits(after, lineEndSize_, before)) {
-    return framed;
+                                       detail::LinesTranslatorFor translateFor) const {
+  // Any buffer size: a translation of lines records each buffer a frame
+  // fills, however many that is.
+  if (mode_ != BufferMode::block || !detail::DialogueFrame::fits(after, lineEndSize_, before)) {
+    return {prepare(after), {}, nullptr};
   }
-  framed.frame_ = detail::LineFrame::of(after, {lineEnd_.data(), lineEndSize_}, before);
-  framed.translate_ = translate;
-  return framed;
+  return {prepare(after),
+          detail::DialogueFrame::of(after, {lineEnd_.data(), lineEndSize_}, before),
+          translateFor};
 }
 
 void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& frame) {
@@ -208,7 +206,7 @@ void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& f
     fullBuffers_.available =
         static_cast<std::size_t>(std::max<std::ptrdiff_t>(room, 0)) / detail::fullBufferBytes;
     const detail::LinesBulk bulk = frame.translate_(lines.data(), lines.size(), end_, limit_,
-                                                    frame.frame_, inLine, fullBuffers_);
+                                                    frame.view_, inLine, fullBuffers_);
     lines.remove_prefix(bulk.taken);
     end_ = bulk.end;
     limit_ = bulk.limit;

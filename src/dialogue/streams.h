@@ -75,14 +75,29 @@ class PreparedLines {
 class FramedLines {
  public:
   // Whether the stream takes lines this way: in block mode, with a fast
-  // translation of lines, and texts short enough for its moves.
+  // translation of lines, and texts no longer than the dialogue's own,
+  // which its frame is sized for.
   bool taken() const { return translate_ != nullptr; }
+  // The kernels read the frame where it is made.
+  FramedLines(const FramedLines&) = delete;
+  FramedLines& operator=(const FramedLines&) = delete;
+  ~FramedLines() = default;
 
  private:
   friend class OutputStream;
+  // Taken with the translation of lines that `translateFor` chooses for
+  // `frame`, unless that is null.
+  FramedLines(const PreparedLines& after, const detail::DialogueFrame& frame,
+              detail::LinesTranslatorFor translateFor)
+      : after_(after),
+        frame_(frame),
+        view_(frame_.view()),
+        translate_(translateFor == nullptr ? nullptr : translateFor(view_)) {}
+
   PreparedLines after_;
-  detail::LineFrame frame_;
-  detail::LinesTranslator translate_ = nullptr;
+  detail::DialogueFrame frame_;
+  detail::LineFrame view_;
+  detail::LinesTranslator translate_;
 };
 
 // Whether a write loop gives up once an interruption has been requested.
@@ -237,9 +252,10 @@ class OutputStream {
     for (std::string_view line : lines.lines_) writeLine({line});
   }
   // `before` and `after`, which must outlive what is made of them, ready for
-  // lines to be written between them by `translate`.
+  // lines to be written between them by the translation of lines that
+  // `translateFor` chooses for them.
   FramedLines prepareFrame(std::string_view before, std::span<const std::string_view> after,
-                           detail::LinesTranslator translate) const;
+                           detail::LinesTranslatorFor translateFor) const;
   // For each line of `lines`, whole lines each ended by a line feed: text
   // output of the frame's `before`, then of the line's translation, then
   // writeLines of its `after`; the same bytes and the same writes. Only for

@@ -76,7 +76,7 @@ constexpr bool lineClassesMarkTheLineFeedAlone() {
 static_assert(lineClassesMarkTheLineFeedAlone());
 
 // For each set of eight characters, the byte order that spreads them into
-// their pieces: index i takes the i-th character, index 8 an o. Indexed by
+// their pieces: index i takes the i-th character, index 8 the inserted vowel. Indexed by
 // the characters that are not consonants (bit i for the i-th), as a vector
 // comparison finds them. Thirty-two entries, of which the first `size` make
 // the translation; the size beside its order, so that one index finds both.

@@ -1,7 +1,7 @@
 // The vector kernel for processors with AVX2, built with -mavx2 and -mpopcnt
 // alone: thirty-two characters are sorted at once, and each eight spread
 // with one shuffle and one store, both halves of the vector holding the
-// eight and eight o's.
+// eight and eight inserted vowels.
 
 #include "translation/vector_kernel.h"
 
@@ -43,14 +43,14 @@ struct Avx2 {
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(thirtyTwo, _mm256_set1_epi8('\n'))));
   }
 
-  // A whole group: each eight needs itself and eight o's in both halves of
+  // A whole group: each eight needs itself and eight inserted vowels in both halves of
   // the vector it is shuffled from, and two unpackings make those of all
   // four, a permutation then picking each eight's. The four eights' offsets
   // into the table are worked out together, sixteen bits each, and taken
   // one instruction each.
   static std::size_t spreadGroup(const char* characters, std::uint32_t others, char* out) {
     const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters));
-    const __m256i os = _mm256_set1_epi8('o');
+    const __m256i os = _mm256_set1_epi8(insertedVowel);
     const __m256i firstAndThird = _mm256_unpacklo_epi64(all, os);
     const __m256i secondAndFourth = _mm256_unpackhi_epi64(all, os);
     static_assert(sizeof(Spread) == 64);
@@ -80,9 +80,9 @@ struct Avx2 {
   }
 
   static std::size_t spread(__m128i eight, const Spread& spread, char* out) {
-    // The eight in every quarter, then o's in the upper quarter of each half.
+    // The eight in every quarter, then inserted vowels in the upper quarter of each half.
     const __m256i withOs =
-        _mm256_blend_epi32(_mm256_broadcastq_epi64(eight), _mm256_set1_epi8('o'), 0xcc);
+        _mm256_blend_epi32(_mm256_broadcastq_epi64(eight), _mm256_set1_epi8(insertedVowel), 0xcc);
     _mm256_storeu_si256(
         reinterpret_cast<__m256i*>(out),
         _mm256_shuffle_epi8(

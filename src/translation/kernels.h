@@ -3,14 +3,15 @@
 // Fast kernels for the bulk of a line's translation: each takes whole groups
 // of characters at once, where the processor has the instructions for it, and
 // leaves the rest of the line to the table walk in translation.cpp, which is
-// the reference they must agree with. Their sizes follow the dialogue's
-// texts and buffer, which lines translated together serve.
+// the reference they must agree with. Their own sizes are in
+// kernel_sizes.h; whatever follows from the texts and the buffers that lines
+// translated together serve is handed to them by whoever holds those.
 
 #include <cstddef>
 #include <span>
 #include <string_view>
 
-#include "dialogue/sizes.h"
+#include "translation/kernel_sizes.h"
 
 namespace xox::detail {
 
@@ -29,54 +30,86 @@ struct Bulk {
 using BulkTranslator = Bulk (*)(const char* line, std::size_t size, char* out, std::size_t room);
 
 // What stands in place of each line feed when lines are translated together:
-// `after` behind each line's translation, `before` ahead of the next line's.
-// They are held one after the other, so that one move of frameBetweenBytes
-// copies both, and what follows overwrites the bytes past them; `before`
-// alone, for the first line, takes a move of frameBeforeBytes. `after` may
-// take more bytes than it fills of the room (a line end of two bytes counts
-// as one character): the limit moves on by the difference. `before` holds no
-// line end. Plain arrays: a kernel calls nothing that another instruction
-// set's kernel could have compiled.
+// `after` behind each line's translation, `before` ahead of the next line's,
+// as a kernel reads them. They are held one after the other at `texts`, so
+// that one move copies both, and what follows overwrites the bytes past them;
+// `before` alone, for the first line, takes a move of its own. Each move
+// writes its bytes, frameMoveBytes of its text's, and reads as many from
+// where the text begins; worked out by whoever makes the frame, so that a
+// kernel calls no function but its own.
+// `after` may take more bytes than it fills of the room (a line end of two
+// bytes counts as one character): the limit moves on by the difference.
+// `before` holds no line end. Plain pointers and sizes, held in a
+// LineFrameTexts: a kernel calls nothing that another instruction set's
+// kernel could have compiled.
 struct LineFrame {
-  char texts[frameTextBytes] = {};
+  const char* texts = nullptr;
   std::size_t afterSize = 0;
   std::size_t afterRoom = 0;
   std::size_t beforeSize = 0;
-  // The bytes of `after` that its first characters take, by their count: a
-  // line end counts as one; and whether the last of them is a line end.
-  std::size_t afterBytes[frameBetweenBytes + 1] = {};
-  bool afterEndsLine[frameBetweenBytes + 1] = {};
+  std::size_t betweenMoveBytes = 0;  // of `after` and `before` together
+  std::size_t beforeMoveBytes = 0;
+  // The bytes of `after` that its first characters take, by their count from
+  // 0 to afterRoom: a line end counts as one; and whether the last of them is
+  // a line end.
+  const std::size_t* afterBytes = nullptr;
+  const bool* afterEndsLine = nullptr;
+};
 
+// Where a frame of closing lines of at most `maxAfterBytes` and a label of
+// at most `maxBeforeBytes` is kept, sized by whoever knows the texts.
+template <std::size_t maxAfterBytes, std::size_t maxBeforeBytes>
+class LineFrameTexts {
+ public:
   // Whether `afterLines`, each ended by a line end of `lineEndSize` bytes,
-  // and `before` fit a frame.
+  // and `before` fit.
   static bool fits(std::span<const std::string_view> afterLines, std::size_t lineEndSize,
                    std::string_view before) {
-    std::size_t bytes = before.size();
+    std::size_t bytes = 0;
     for (std::string_view line : afterLines) bytes += line.size() + lineEndSize;
-    return before.size() <= frameBeforeBytes && bytes <= frameBetweenBytes;
+    return before.size() <= maxBeforeBytes && bytes <= maxAfterBytes;
   }
   // The frame of `afterLines`, each ended by `lineEnd`, and `before`, which
   // must fit.
-  static LineFrame of(std::span<const std::string_view> afterLines, std::string_view lineEnd,
-                      std::string_view before) {
-    LineFrame frame;
+  static LineFrameTexts of(std::span<const std::string_view> afterLines, std::string_view lineEnd,
+                           std::string_view before) {
+    LineFrameTexts frame;
     const auto endCharacter = [&](bool endsLine) {
-      frame.afterBytes[++frame.afterRoom] = frame.afterSize;
-      frame.afterEndsLine[frame.afterRoom] = endsLine;
+      frame.afterBytes_[++frame.afterRoom_] = frame.afterSize_;
+      frame.afterEndsLine_[frame.afterRoom_] = endsLine;
     };
     for (std::string_view line : afterLines) {
       for (const char character : line) {
-        frame.texts[frame.afterSize++] = character;
+        frame.texts_[frame.afterSize_++] = character;
         endCharacter(false);
       }
-      lineEnd.copy(frame.texts + frame.afterSize, lineEnd.size());
-      frame.afterSize += lineEnd.size();
+      lineEnd.copy(frame.texts_ + frame.afterSize_, lineEnd.size());
+      frame.afterSize_ += lineEnd.size();
       endCharacter(true);
     }
-    before.copy(frame.texts + frame.afterSize, before.size());
-    frame.beforeSize = before.size();
+    before.copy(frame.texts_ + frame.afterSize_, before.size());
+    frame.beforeSize_ = before.size();
     return frame;
   }
+  // The frame as a kernel reads it, valid while this lives where it is.
+  LineFrame view() const {
+    return {texts_,
+            afterSize_,
+            afterRoom_,
+            beforeSize_,
+            frameMoveBytes(afterSize_ + beforeSize_),
+            frameMoveBytes(beforeSize_),
+            afterBytes_,
+            afterEndsLine_};
+  }
+
+ private:
+  char texts_[frameTextBytes(maxAfterBytes, maxBeforeBytes)] = {};
+  std::size_t afterSize_ = 0;
+  std::size_t afterRoom_ = 0;
+  std::size_t beforeSize_ = 0;
+  std::size_t afterBytes_[maxAfterBytes + 1] = {};
+  bool afterEndsLine_[maxAfterBytes + 1] = {};
 };
 
 // Why a translation of lines stopped.
@@ -85,7 +118,7 @@ enum class LinesStop {
   full,       // what it made reached the limit inside a line, or at its line feed, not
               // taken, and it may not go on
   roomAfter,  // behind a line's line feed, taken: `after` would fill the buffer, and it
-              // may not go on
+              // may not go on, or would fill the next one too
 };
 
 // What a translation of lines did: bytes taken from the text, where what it
@@ -102,9 +135,11 @@ struct LinesBulk {
 // back: each full buffer's end, in order, inside a line's translation or
 // `after`, where a whole character ends, and whether a line end filled it.
 // It goes on while it has recorded fewer than `available`, at most
-// fullBuffersCapacity; the next buffer's limit is then `size` further on, at least
-// linesLeastRoom, so that no buffer fills before the translation looks
-// again. The kernel only records: whoever hands it over clears it.
+// fullBuffersCapacity; the next buffer's limit is then `size` further on.
+// Where a translation or `before` fills more than one buffer before the
+// translation looks again, each of them is recorded; `after` that would
+// fill more than one stops it instead. The kernel only records: whoever
+// hands it over clears it.
 struct FullBuffers {
   char* ends[fullBuffersCapacity] = {};
   bool filledByLineEnd[fullBuffersCapacity] = {};
@@ -120,8 +155,9 @@ struct FullBuffers {
 // which takes `before`. `after`, whose line ends move the limit, goes where
 // it leaves room after it, or where `full` lets a buffer end inside it; a
 // translation, and `before`, may make more than the limit allows, and write
-// as far as linesRunOn bytes past it. Reads as far as linesOverread bytes
-// past the text's end, whatever they hold.
+// as far as linesRunOn(frame.afterSize, frame.beforeSize) bytes past it.
+// Reads as far as linesOverread bytes past the text's end, whatever they
+// hold.
 using LinesTranslator = LinesBulk (*)(const char* text, std::size_t size, char* out, char* limit,
                                       const LineFrame& frame, bool inLine, FullBuffers& full);
 
@@ -129,13 +165,17 @@ using LinesTranslator = LinesBulk (*)(const char* text, std::size_t size, char* 
 // line feed among them; 0 if there is none. Reads no byte beyond `size`.
 using LastLineFeedFinder = std::size_t (*)(const char* bytes, std::size_t size);
 
+// The translation of lines that suits `frame`, chosen once for a frame, as
+// each is a loop of its own for the way it holds the frame.
+using LinesTranslatorFor = LinesTranslator (*)(const LineFrame& frame);
+
 // What one set of instructions offers: the translation of a line's bulk, of
 // lines together (null where it has none), and the search for a read's last
 // line feed.
 struct Kernel {
   std::string_view name;
   BulkTranslator translate;
-  LinesTranslator translateLines;
+  LinesTranslatorFor linesTranslatorFor;
   LastLineFeedFinder pastLastLineFeed;
 };
 

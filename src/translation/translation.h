@@ -1,7 +1,8 @@
 #pragma once
 
-// The translation: every consonant is written, then a lower-case o, then the
-// consonant again; every other character is copied. Pure functions only.
+// The translation: every consonant is written, then insertedVowel (a
+// lower-case o), then the consonant again; every other character is copied.
+// Pure functions only.
 
 #include <array>
 #include <cstddef>
@@ -18,15 +19,19 @@ using Line = std::string;
 // The consonants, despite the name: the vowels (and y, Y) are exactly what is
 // not in it. Only membership matters; W stands last among the capitals.
 inline constexpr std::string_view listOfVocals = "bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZW";
+// What stands between a consonant and its copy: the piece table and every
+// vector kernel take it from here.
+inline constexpr char insertedVowel = 'o';
 
 namespace detail {
 // Every byte value's piece, worked out at compile time from listOfVocals so
 // that match() is one lookup instead of up to 40 comparisons. An entry holds
-// the character, o and the character, of which a consonant's piece uses all
-// three and any other byte's only the first, and a fourth byte that no piece
-// uses: joining copies each piece as one four-byte move, whose unused bytes
-// the next piece overwrites. The sizes stand apart, each a whole word, so
-// that joining adds one to its position straight from the table.
+// the character, insertedVowel and the character, of which a consonant's
+// piece uses all three and any other byte's only the first, and a fourth
+// byte that no piece uses: joining copies each piece as one four-byte move,
+// whose unused bytes the next piece overwrites. The sizes stand apart, each
+// a whole word, so that joining adds one to its position straight from the
+// table.
 struct PieceTable {
   std::array<std::array<char, 4>, 256> entries{};
   std::array<std::size_t, 256> sizes{};
@@ -34,7 +39,7 @@ struct PieceTable {
     for (std::size_t value = 0; value < 256; ++value) {
       const char character = static_cast<char>(value);
       const bool doubled = listOfVocals.find(character) != std::string_view::npos;
-      entries[value] = {character, 'o', character, '\0'};
+      entries[value] = {character, insertedVowel, character, '\0'};
       sizes[value] = doubled ? 3 : 1;
     }
   }
@@ -44,7 +49,7 @@ inline constexpr PieceTable pieceTable{};
 constexpr std::size_t indexOf(char character) { return static_cast<unsigned char>(character); }
 }  // namespace detail
 
-// What one character becomes: itself, or itself, 'o' and itself again. A view
+// What one character becomes: itself, or itself, insertedVowel and itself again. A view
 // into a table that lives as long as the program.
 constexpr std::string_view match(char character) {
   const std::size_t index = detail::indexOf(character);

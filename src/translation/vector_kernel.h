@@ -79,46 +79,78 @@ std::size_t piecesSize(std::uint32_t others, unsigned count) {
                          __builtin_popcount(~others & ((std::uint32_t{1} << count) - 1)));
 }
 
-// The bytes between two lines, frameBetweenBytes of them, held in
-// registers for a whole text: a store through the output could, for all
-// the compiler knows, change the frame, which would then be loaded again for
-// every line.
-class BetweenLines {
+// The widest vector this kernel file's instructions move, a whole number of
+// which make frameMoveStep.
+struct MoveVector {
+#if defined(__AVX2__)
+  using type = __m256i;
+  static type loadu(const char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const type*>(at));
+  }
+  static void storeu(char* at, type bytes) {
+    _mm256_storeu_si256(reinterpret_cast<type*>(at), bytes);
+  }
+#else
+  using type = __m128i;
+  static type loadu(const char* at) { return _mm_loadu_si128(reinterpret_cast<const type*>(at)); }
+  static void storeu(char* at, type bytes) { _mm_storeu_si128(reinterpret_cast<type*>(at), bytes); }
+#endif
+};
+static_assert(frameMoveStep % sizeof(MoveVector::type) == 0);
+
+// The move of a frame's text from `from` to `out`: `bytes`, a whole number
+// of frameMoveStep and at least one, a vector at a time.
+void moveText(const char* from, std::size_t bytes, char* out) {
+  constexpr std::size_t vector = sizeof(MoveVector::type);
+  for (std::size_t at = 0; at < frameMoveStep; at += vector) {
+    MoveVector::storeu(out + at, MoveVector::loadu(from + at));
+  }
+  for (std::size_t at = frameMoveStep; at < bytes; at += vector) {
+    MoveVector::storeu(out + at, MoveVector::loadu(from + at));
+  }
+}
+
+// The bytes between two lines, `after` and `before`, as one move of `bytes`
+// held in registers for a whole text: a store through the output could, for
+// all the compiler knows, change the frame, which would then be loaded again
+// for every line. For the frames that fit a few registers.
+template <std::size_t bytes>
+class BetweenInRegisters {
  public:
-  explicit BetweenLines(const char* bytes) {
+  explicit BetweenInRegisters(const LineFrame& frame) {
     for (std::size_t part = 0; part < partCount; ++part) {
-      parts_[part] = Vector::loadu(bytes + part * sizeof(Vector::type));
+      parts_[part] = MoveVector::loadu(frame.texts + part * sizeof(MoveVector::type));
     }
   }
   void storeTo(char* out) const {
     for (std::size_t part = 0; part < partCount; ++part) {
-      Vector::storeu(out + part * sizeof(Vector::type), parts_[part]);
+      MoveVector::storeu(out + part * sizeof(MoveVector::type), parts_[part]);
     }
   }
 
  private:
-  struct Vector {
-#if defined(__AVX2__)
-    using type = __m256i;
-    static type loadu(const char* at) {
-      return _mm256_loadu_si256(reinterpret_cast<const type*>(at));
-    }
-    static void storeu(char* at, type bytes) {
-      _mm256_storeu_si256(reinterpret_cast<type*>(at), bytes);
-    }
-#else
-    using type = __m128i;
-    static type loadu(const char* at) { return _mm_loadu_si128(reinterpret_cast<const type*>(at)); }
-    static void storeu(char* at, type bytes) {
-      _mm_storeu_si128(reinterpret_cast<type*>(at), bytes);
-    }
-#endif
-  };
-  static constexpr std::size_t partCount = frameBetweenBytes / sizeof(Vector::type);
-  static_assert(partCount * sizeof(Vector::type) == frameBetweenBytes);
+  static constexpr std::size_t partCount = bytes / sizeof(MoveVector::type);
+  static_assert(partCount * sizeof(MoveVector::type) == bytes);
   // A plain array: std::array would drop the vector type's alignment.
-  Vector::type parts_[partCount];
+  MoveVector::type parts_[partCount];
 };
+
+// The same for a frame of any length, moved from where the frame holds it
+// at every line: a frame that long takes more output a line than its loads.
+class BetweenFromMemory {
+ public:
+  explicit BetweenFromMemory(const LineFrame& frame)
+      : texts_(frame.texts), bytes_(frame.betweenMoveBytes) {}
+  void storeTo(char* out) const { moveText(texts_, bytes_, out); }
+
+ private:
+  const char* texts_;
+  std::size_t bytes_;
+};
+
+// The most bytes of a move between lines that are held in registers: as
+// many as AVX2's sixteen registers hold with room for the loop's own.
+inline constexpr std::size_t betweenInRegistersMost = 8 * frameMoveStep;
 
 // Records a full buffer that ends at `fullEnd`, filled by a line end or not;
 // false, recording nothing, if the translation may not go on.
@@ -130,10 +162,27 @@ bool goOnAt(FullBuffers& full, char* fullEnd, bool byLineEnd) {
   return true;
 }
 
-// The same for a buffer that a text filled to `limit`, which moves on to
-// the next one's end.
-bool goOnPast(FullBuffers& full, char*& limit) {
-  if (!goOnAt(full, limit, false)) return false;
+// The same for each buffer that a text with no line end, made up to `out`,
+// filled to `limit`, which moves on past them to the next one's end: a long
+// `before` may fill more than one before the translation looks. False once
+// it may not go on, `limit` then at the end of the first buffer not
+// recorded.
+bool goOnPast(FullBuffers& full, const char* out, char*& limit) {
+  do {
+    if (!goOnAt(full, limit, false)) return false;
+    limit += full.size;
+  } while (out >= limit);
+  return true;
+}
+
+// The same for the buffer that `after`, from `out`, fills, where as many of
+// its characters as the room holds end; false, recording nothing, also
+// where `after` would fill another after it, which the stream's own way
+// then takes: the loop stays as short as the common case needs.
+bool goOnInside(FullBuffers& full, char* out, char*& limit, const LineFrame& frame) {
+  const auto room = static_cast<std::size_t>(limit - out);
+  if (room + full.size <= frame.afterRoom) return false;
+  if (!goOnAt(full, out + frame.afterBytes[room], frame.afterEndsLine[room])) return false;
   limit += full.size;
   return true;
 }
@@ -199,23 +248,42 @@ struct GroupKernel {
   // spread whole, but only its characters before the line feed are counted,
   // so that what follows overwrites the rest. One loop of groups, with the
   // line's end a branch in it, so that the constants stay in registers for
-  // the whole text.
-  static LinesBulk translateLines(const char* text, std::size_t size, char* out, char* limit,
-                                  const LineFrame& frame, bool inLine, FullBuffers& full) {
+  // the whole text; one loop for each way the frame is held, chosen once
+  // for a frame.
+  static LinesTranslator linesTranslatorFor(const LineFrame& frame) {
+    return inRegistersFor<betweenInRegistersMost / frameMoveStep>(frame.betweenMoveBytes);
+  }
+  // The loop that holds a move of `bytes` between lines in registers, if it
+  // is of `steps` or fewer, else the loop that moves it from memory.
+  template <std::size_t steps>
+  static LinesTranslator inRegistersFor(std::size_t bytes) {
+    if constexpr (steps == 0) {
+      return translateLinesWith<BetweenFromMemory>;
+    } else {
+      if (bytes == steps * frameMoveStep) {
+        return translateLinesWith<BetweenInRegisters<steps * frameMoveStep>>;
+      }
+      return inRegistersFor<steps - 1>(bytes);
+    }
+  }
+
+  template <class Between>
+  static LinesBulk translateLinesWith(const char* text, std::size_t size, char* out, char* limit,
+                                      const LineFrame& frame, bool inLine, FullBuffers& full) {
     constexpr std::size_t group = Isa::group;
     const char* at = text;
     const char* const end = at + size;
     const auto stopped = [&](LinesStop why) {
       return LinesBulk{static_cast<std::size_t>(at - text), out, limit, why};
     };
-    const BetweenLines between(frame.texts);
+    const Between between(frame);
     const std::size_t afterRoom = frame.afterRoom;
     const std::size_t afterSize = frame.afterSize;
     const std::size_t betweenSize = afterSize + frame.beforeSize;
     // The bytes that each `after` takes beyond its room.
     const std::size_t afterExtra = afterSize - afterRoom;
     if (!inLine) {
-      std::memcpy(out, frame.texts + afterSize, frameBeforeBytes);
+      moveText(frame.texts + afterSize, frame.beforeMoveBytes, out);
       out += frame.beforeSize;
     }
     for (;;) {
@@ -224,22 +292,18 @@ struct GroupKernel {
       if (lineFeeds == 0) {
         out += made;
         at += group;
-        if (out >= limit && !goOnPast(full, limit)) return stopped(LinesStop::full);
+        if (out >= limit && !goOnPast(full, out, limit)) return stopped(LinesStop::full);
         continue;
       }
       const auto before = static_cast<unsigned>(__builtin_ctz(lineFeeds));
       out += piecesSize(others, before);
       at += before;
-      if (out >= limit && !goOnPast(full, limit)) return stopped(LinesStop::full);
+      if (out >= limit && !goOnPast(full, out, limit)) return stopped(LinesStop::full);
       ++at;  // the line feed
-      if (afterRoom >= static_cast<std::size_t>(limit - out)) {
-        // The buffer fills inside `after`, where as many of its characters
-        // as the room holds end.
-        const auto room = static_cast<std::size_t>(limit - out);
-        if (!goOnAt(full, out + frame.afterBytes[room], frame.afterEndsLine[room])) {
-          return stopped(LinesStop::roomAfter);
-        }
-        limit += full.size;
+      // The buffer fills inside `after`.
+      if (afterRoom >= static_cast<std::size_t>(limit - out) &&
+          !goOnInside(full, out, limit, frame)) {
+        return stopped(LinesStop::roomAfter);
       }
       // `after`, and `before` for the next line, which may run on.
       between.storeTo(out);
@@ -275,7 +339,7 @@ struct GroupKernel {
   }
 
   static constexpr Kernel kernel(std::string_view name) {
-    return {name, translate, translateLines, pastLastLineFeed};
+    return {name, translate, linesTranslatorFor, pastLastLineFeed};
   }
 };
 

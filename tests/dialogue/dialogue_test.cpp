@@ -19,6 +19,7 @@ using Sizes = std::vector<std::size_t>;
 using testing::cycle;
 using testing::FakeDescriptors;
 using testing::promptLine;
+using testing::spelled;
 using testing::wholeOf;
 
 // Runs the dialogue over `fake` until it stops, and returns what stopped it.
@@ -41,20 +42,33 @@ TEST(Dialogue, TwoLinesThenEndOfInputOnAConsole) {
   fake.deliver("Hello\n");
   fake.deliver("Yes, 42!\n");
   EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
-  EXPECT_EQ(fake.written(1), cycle("HoHelollolo") + cycle("Yesos, 42!") + promptLine);
-  // Each line leaves whole at its terminator, so every prompt is out before
-  // the read that follows it.
-  const std::size_t promptWrite = prompt.size() + 1;
-  const auto labelWrite = [](std::string_view translation) {
-    return label.size() + translation.size() + 1;
-  };
-  EXPECT_EQ(fake.writeSizes(1), (Sizes{promptWrite, labelWrite("HoHelollolo"), 1, promptWrite,
-                                       labelWrite("Yesos, 42!"), 1, promptWrite}));
+  EXPECT_EQ(fake.written(1),
+            cycle(spelled("H*Hel*ll*lo")) + cycle(spelled("Yes*s, 42!")) + promptLine);
+  // Each line leaves at its terminator, in as many full buffers as it
+  // fills before it, so every prompt is out before the read that follows it.
   using K = testing::DescriptorCall::Kind;
+  Sizes sizes;
   std::vector<K> order;
-  for (const auto& call : fake.calls) order.push_back(call.kind);
-  EXPECT_EQ(order, (std::vector<K>{K::write, K::read, K::write, K::write, K::write, K::read,
-                                   K::write, K::write, K::write, K::read}));
+  const auto line = [&](std::size_t characters) {
+    for (; characters >= streamBufferSize; characters -= streamBufferSize) {
+      sizes.push_back(streamBufferSize);
+      order.push_back(K::write);
+    }
+    sizes.push_back(characters + 1);
+    order.push_back(K::write);
+  };
+  line(prompt.size());
+  for (const std::string& translation : {spelled("H*Hel*ll*lo"), spelled("Yes*s, 42!")}) {
+    order.push_back(K::read);
+    line(label.size() + translation.size());
+    line(0);
+    line(prompt.size());
+  }
+  order.push_back(K::read);
+  EXPECT_EQ(fake.writeSizes(1), sizes);
+  std::vector<K> calls;
+  for (const auto& call : fake.calls) calls.push_back(call.kind);
+  EXPECT_EQ(calls, order);
 }
 
 // In block mode a buffer is written the moment its last character is held,
@@ -64,8 +78,11 @@ TEST(Dialogue, TwoLinesThenEndOfInputOnAConsole) {
 TEST(Dialogue, ABlockIsWrittenWhenFullWhereverItFallsAmongTheLinesThatCloseACycle) {
   using K = testing::DescriptorCall::Kind;
   // The first line that puts the closing lines of the first cycle just past
-  // the buffer's end, after the first prompt and the label.
-  const std::size_t closingAtTheEnd = streamBufferSize - (prompt.size() + 1) - label.size();
+  // the buffer's end, after the first prompt and the label, at the first
+  // buffer end with room for the sweep below before it.
+  constexpr std::size_t ahead = prompt.size() + 1 + label.size();
+  const std::size_t closingAtTheEnd =
+      ((ahead + detail::closingCharacters + 8) / streamBufferSize + 1) * streamBufferSize - ahead;
   for (const std::string lineEnd : {"\n", "\r\n"}) {
     // The buffer's last character falls before, on each of, and after the
     // closing line ends and prompt of the first cycle.
@@ -85,8 +102,15 @@ TEST(Dialogue, ABlockIsWrittenWhenFullWhereverItFallsAmongTheLinesThatCloseACycl
         }
       };
       output(promptLine);
+      // Each line is read whole, in as many reads as it takes, before
+      // anything of its cycle.
+      const auto readsOf = [](const std::string& line) {
+        return (line.size() + 1 + streamBufferSize - 1) / streamBufferSize;
+      };
       for (const std::string& line : lines) {
-        expected.emplace_back(K::read, streamBufferSize);
+        for (std::size_t read = 0; read < readsOf(line); ++read) {
+          expected.emplace_back(K::read, streamBufferSize);
+        }
         output(cycle(wholeOf(ma(line))).substr(std::string_view(promptLine).size()) + promptLine);
       }
       expected.emplace_back(K::read, streamBufferSize);  // end of input
@@ -94,7 +118,12 @@ TEST(Dialogue, ABlockIsWrittenWhenFullWhereverItFallsAmongTheLinesThatCloseACycl
 
       FakeDescriptors fake;
       fake.lineEndForm = lineEnd;
-      for (const std::string& line : lines) fake.deliver(line + "\n");
+      for (const std::string& line : lines) {
+        const std::string text = line + "\n";
+        for (std::size_t at = 0; at < text.size(); at += streamBufferSize) {
+          fake.deliver(text.substr(at, streamBufferSize));
+        }
+      }
       EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
       std::vector<std::pair<K, std::size_t>> calls;
       for (const auto& call : fake.calls) calls.emplace_back(call.kind, call.size);
@@ -122,7 +151,7 @@ TEST(Dialogue, EveryLineIsTranslatedAloneAndNothingIsCarriedOver) {
   EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
   std::string expected;
   for (const std::string& translation :
-       {std::string(), std::string("   "), std::string("qoquitot"), std::string("qoquitot"),
+       {std::string(), std::string("   "), spelled("q*quit*t"), spelled("q*quit*t"),
         wholeOf(ma(longLine))}) {
     expected += cycle(translation);
   }
@@ -135,15 +164,19 @@ TEST(Dialogue, StopsWithoutTheLabelLineWhenInterruptedWhileReading) {
   fake.deliver("first\n");
   fake.interruptDuringRead();
   EXPECT_EQ(runUntilStopped(fake), "interrupted");
-  EXPECT_EQ(fake.written(1), cycle("fofirorsostot") + promptLine);
+  EXPECT_EQ(fake.written(1), cycle(spelled("f*fir*rs*st*t")) + promptLine);
 }
 
 TEST(Dialogue, AFailedWriteStopsTheCycle) {
   FakeDescriptors fake;
   fake.characterDevice[1] = true;
-  int writes = 0;
+  // The write of the label's line end, the first after the first read.
+  bool failed = false;
   fake.onWrite = [&](int, std::string_view bytes) {
-    return ++writes == 2 ? platform::IoResult{0, EPIPE} : platform::IoResult{bytes.size(), 0};
+    if (fake.readSizes().size() == 1 && bytes.back() == '\n' && !std::exchange(failed, true)) {
+      return platform::IoResult{0, EPIPE};
+    }
+    return platform::IoResult{bytes.size(), 0};
   };
   fake.deliver("a\nb\n");
   EXPECT_EQ(runUntilStopped(fake).rfind("<stdout>: hPutChar: resource vanished", 0), 0u);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "translation/kernels.h"
@@ -28,29 +31,39 @@ LineFeedMap markedBy(const char* bytes, std::size_t size) {
   return map;
 }
 
-// Bit i % 64 of word i / 64 for byte i, and no other.
+// Bit i % 64 of word i / 64 for byte i, and no other; for a map of any
+// size, the cases that lie past its bytes left out, and its last byte always
+// among them.
 TEST(LineFeedMap, SetsTheBitOfEachLineFeedAndNoOther) {
   struct Case {
     std::vector<std::size_t> lineFeeds;
-    LineFeedMap expected;
+    std::vector<std::pair<std::size_t, std::uint64_t>> words;  // the bits set in each
   };
-  // The map's last byte is the last bit of its last word.
-  LineFeedMap withTheLast = {0, 3};
-  withTheLast.back() = std::uint64_t{1} << 63;
+  constexpr std::size_t lastWord = lineFeedMapBytes / 64 - 1;
   const Case cases[] = {
       {{}, {}},
-      {{0}, {1}},
-      {{1, 63}, {std::uint64_t{1} << 63 | 2}},
-      {{64, 65, lineFeedMapBytes - 1}, withTheLast},
-      {{130, 300}, {0, 0, 4, 0, std::uint64_t{1} << 44}},
+      {{0}, {{0, 1}}},
+      {{1, 63}, {{0, std::uint64_t{1} << 63 | 2}}},
+      {{lineFeedMapBytes - 1}, {{lastWord, std::uint64_t{1} << 63}}},
+      {{64, 65, lineFeedMapBytes - 1}, {{1, 3}, {lastWord, std::uint64_t{1} << 63}}},
+      {{130, 300}, {{2, 4}, {4, std::uint64_t{1} << 44}}},
   };
+  std::size_t tried = 0;
   for (const Case& test : cases) {
+    if (std::any_of(test.lineFeeds.begin(), test.lineFeeds.end(),
+                    [](std::size_t at) { return at >= lineFeedMapBytes; })) {
+      continue;
+    }
+    ++tried;
+    LineFeedMap expected{};
+    for (const auto& [word, bits] : test.words) expected[word] |= bits;
     std::string bytes(lineFeedMapBytes, '\0');
     for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = notALineFeed(at);
     for (const std::size_t at : test.lineFeeds) bytes[at] = '\n';
-    EXPECT_EQ(markedBy(bytes.data(), bytes.size()), test.expected)
+    EXPECT_EQ(markedBy(bytes.data(), bytes.size()), expected)
         << ::testing::PrintToString(test.lineFeeds);
   }
+  EXPECT_GE(tried, 4u);
 }
 
 // The last line feed's end, or 0 without one, from a few bytes and from a

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogue/dialogue.h"
@@ -61,7 +63,8 @@ StreamError failAt(Site site, int number) {
   // Standard output on a console writes at each terminator; on a file it
   // holds everything until the buffer is full.
   fake.characterDevice[platform::standardOutput] = site != Site::terminatorFillingTheBuffer;
-  fake.deliver("the start of a line");
+  // Shorter than a read, whatever the buffer's size.
+  fake.deliver(std::string("the start of a line").substr(0, streamBufferSize - 1));
   fake.failRead(number);
   StandardStreams streams(fake);
   return testing::raisedBy([&] {
@@ -73,13 +76,14 @@ StreamError failAt(Site site, int number) {
         streams.output().writeLine({std::string(streamBufferSize, 't')});
         break;
       case Site::pieceAcrossTheBufferEnd: {  // bob, its o the first byte after the buffer
-        const std::string line = std::string(streamBufferSize - label.size() - 1, 'a') + "b";
+        const std::string_view head = label.substr(0, std::min(label.size(), streamBufferSize / 2));
+        const std::string line = std::string(streamBufferSize - head.size() - 1, 'a') + "b";
         TranslationSource translation(LineParts{line});
-        streams.output().write(label, translation);
+        streams.output().write(head, translation);
         break;
       }
-      case Site::terminator:
-        streams.output().writeLine({prompt});
+      case Site::terminator:  // a line that leaves room for its terminator
+        streams.output().writeLine({std::string(streamBufferSize / 2, 'p')});
         break;
       case Site::terminatorFillingTheBuffer:
         streams.output().writeLine({std::string(streamBufferSize - 1, 'u')});

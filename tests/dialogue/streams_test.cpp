@@ -391,18 +391,23 @@ TEST_P(LineModeWrites, ALineReachesTheDescriptorInBufferSizedWritesEndingAtItsTe
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LineModeWrites,
-                         ::testing::Values(LineWrites{prompt.size(), {prompt.size() + 1}},
+                         ::testing::Values(LineWrites{aBuffer / 3, {aBuffer / 3 + 1}},
                                            LineWrites{0, {1}},  // an empty line
-                                           LineWrites{aBuffer + 88, {aBuffer, 89}},
+                                           LineWrites{aBuffer + aBuffer / 6,
+                                                      {aBuffer, aBuffer / 6 + 1}},
                                            LineWrites{aBuffer - 1, {aBuffer}},
                                            LineWrites{aBuffer, {aBuffer, 1}},
-                                           LineWrites{2 * aBuffer + 76, {aBuffer, aBuffer, 77}}));
+                                           LineWrites{2 * aBuffer + aBuffer / 7,
+                                                      {aBuffer, aBuffer, aBuffer / 7 + 1}}));
 
 TEST(Output, PiecesOfOneLineLeaveAsOneWrite) {
   FakeDescriptors fake;
   OutputStream output(fake, 1, "<stdout>", BufferMode::line);
-  const std::string line = std::string(label) + "HoHelollolo\n";
-  output.writeLine({label, "HoHelollolo"});
+  // Pieces that the buffer holds together with their terminator.
+  const std::string first(aBuffer / 3, 'l');
+  const std::string second(aBuffer / 3, 'h');
+  const std::string line = first + second + "\n";
+  output.writeLine({first, second});
   EXPECT_EQ(fake.writeSizes(1), (Sizes{line.size()}));
   EXPECT_EQ(fake.written(1), line);
 }
@@ -612,6 +617,8 @@ TEST(Output, AnInterruptionDuringALineThatWritesNothingIsTakenAtTheNextLineInput
     FakeDescriptors& fake_;
     bool made_ = false;
   };
+  // A head that leaves the buffer room for the rest and both line ends.
+  const std::string_view head = label.substr(0, std::min(label.size(), aBuffer / 2));
   // Taken the same by either way of line input, whether or not it reads.
   for (const bool wholeLines : {false, true}) {
     FakeDescriptors fake;
@@ -619,7 +626,7 @@ TEST(Output, AnInterruptionDuringALineThatWritesNothingIsTakenAtTheNextLineInput
     StandardStreams streams(fake);
     EXPECT_EQ(joined(streams.input().readLine()), "first");
     InterruptedWhileMade text(fake);
-    streams.output().write(label, text);
+    streams.output().write(head, text);
     streams.output().writeLine({});
     streams.output().writeLine({});
     EXPECT_EQ(fake.calls.size(), 1u) << "nothing written, nothing read since the first line";
@@ -629,7 +636,7 @@ TEST(Output, AnInterruptionDuringALineThatWritesNothingIsTakenAtTheNextLineInput
       EXPECT_THROW(streams.input().readLine(), Interrupted);
     }
     streams.output().flush();
-    EXPECT_EQ(fake.written(1), std::string(label) + "xyz\n\n");
+    EXPECT_EQ(fake.written(1), std::string(head) + "xyz\n\n");
   }
 }
 
@@ -652,12 +659,14 @@ TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
 // anywhere, leaves in the very calls and bytes that the same text written
 // whole does.
 TEST(Output, ATranslationLeavesInTheCallsOfTheSameTextWrittenWhole) {
-  // The vowels after the label that fill the buffer.
-  const std::size_t vowelsToTheEnd = aBuffer - label.size();
+  // The vowels after the label that fill the buffer it ends in, or the next
+  // one where fewer than the sweep below would.
+  const std::size_t vowelsLeft = aBuffer - label.size() % aBuffer;
+  const std::size_t vowelsToTheEnd = vowelsLeft + (vowelsLeft < 4 ? aBuffer : 0);
   for (BufferMode mode : {BufferMode::line, BufferMode::block}) {
     // The buffer's last byte falls before bob, on each of its bytes, and after it.
     for (std::size_t vowels = vowelsToTheEnd - 4; vowels <= vowelsToTheEnd; ++vowels) {
-      const std::string line = std::string(vowels, 'a') + "bob" + std::string(aBuffer + 88, 'k');
+      const std::string line = std::string(vowels, 'a') + "bob" + std::string(aBuffer + aBuffer / 6, 'k');
       WrittenBothWays written;
       writeBothWays(LineParts{line}, mode, written);
       // Full buffers, then the rest with the line end.
@@ -756,7 +765,8 @@ TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
           OutputStream preparedOutput(prepared, 1, "<stdout>", mode);
           OutputStream oneByOneOutput(oneByOne, 1, "<stdout>", mode);
           const PreparedLines ready = preparedOutput.prepare(lines);
-          const std::string before(aBuffer - 1 - shift, 't');
+          // Whole buffers and all but `shift` characters of one more.
+          const std::string before((shift / aBuffer + 1) * aBuffer - 1 - shift, 't');
           preparedOutput.writeLine({before});
           oneByOneOutput.writeLine({before});
           preparedOutput.writeLines(ready);
@@ -772,10 +782,11 @@ TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
 }
 
 // The dialogue's own texts take the fast ways in a block buffer, in either
-// line-end form: the closing lines in one move, and whole lines framed
-// together wherever the processor has a translation of lines; never in a
-// line buffer, nor with closing lines too long for one move. A line that
-// takes all of the move's bytes still goes in it.
+// line-end form: whole lines framed together wherever the processor has a
+// translation of lines, at any buffer size, and the closing lines in one
+// move wherever the buffer holds them; never in a line buffer, nor with
+// closing lines longer than the frame is sized for. A line that takes all
+// of the move's bytes still goes in it.
 TEST(Output, TheDialoguesTextsTakeTheFastWays) {
   const std::string tooLong(PreparedLines::maxBytes, 'x');
   const std::array<std::string_view, 1> tooLongLines = {tooLong};
@@ -784,18 +795,22 @@ TEST(Output, TheDialoguesTextsTakeTheFastWays) {
     fake.lineEndForm = lineEnd;
     OutputStream block(fake, 1, "<stdout>", BufferMode::block);
     OutputStream line(fake, 1, "<stdout>", BufferMode::line);
-    EXPECT_TRUE(block.prepare(closingLines).movedWhole()) << lineEnd.size();
+    EXPECT_EQ(block.prepare(closingLines).movedWhole(),
+              detail::closingCharacters <= streamBufferSize)
+        << lineEnd.size();
     EXPECT_FALSE(block.prepare(tooLongLines).movedWhole()) << lineEnd.size();
     const std::string fills(PreparedLines::maxBytes - lineEnd.size(), 'x');
     const std::array<std::string_view, 1> fillingLines = {fills};
-    EXPECT_TRUE(block.prepare(fillingLines).movedWhole()) << lineEnd.size();
+    EXPECT_EQ(block.prepare(fillingLines).movedWhole(), fills.size() + 1 <= streamBufferSize)
+        << lineEnd.size();
     for (const detail::Kernel& kernel : detail::runnableKernels()) {
       const std::string where = std::string(kernel.name) + ", " + std::to_string(lineEnd.size());
-      EXPECT_EQ(block.prepareFrame(label, closingLines, kernel.translateLines).taken(),
-                kernel.translateLines != nullptr)
+      EXPECT_EQ(block.prepareFrame(label, closingLines, kernel.linesTranslatorFor).taken(),
+                kernel.linesTranslatorFor != nullptr)
           << where;
-      EXPECT_FALSE(line.prepareFrame(label, closingLines, kernel.translateLines).taken()) << where;
-      EXPECT_FALSE(block.prepareFrame(label, tooLongLines, kernel.translateLines).taken())
+      EXPECT_FALSE(line.prepareFrame(label, closingLines, kernel.linesTranslatorFor).taken())
+          << where;
+      EXPECT_FALSE(block.prepareFrame(label, tooLongLines, kernel.linesTranslatorFor).taken())
           << where;
     }
   }
@@ -814,7 +829,7 @@ struct WriteTrouble {
 // returns what stopped it, if anything; then one more line, and the stream
 // is flushed either way.
 std::string writeCycles(FakeDescriptors& fake, std::size_t held, std::string_view lines,
-                        detail::LinesTranslator translate, bool together,
+                        detail::LinesTranslatorFor translate, bool together,
                         const WriteTrouble& trouble) {
   std::size_t writes = 0;
   fake.onWrite = [&](int, std::string_view bytes) {
@@ -884,7 +899,7 @@ TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
                                               {"an interruption in the third write", 3, 0}};
   std::size_t kernels = 0;
   for (const detail::Kernel& kernel : detail::runnableKernels()) {
-    if (kernel.translateLines == nullptr) continue;
+    if (kernel.linesTranslatorFor == nullptr) continue;
     ++kernels;
     for (const std::string lineEnd : {"\n", "\r\n"}) {
       for (const WriteTrouble& trouble : troubles) {
@@ -894,9 +909,9 @@ TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
           FakeDescriptors oneByOne;
           together.lineEndForm = oneByOne.lineEndForm = lineEnd;
           const std::string stoppedTogether =
-              writeCycles(together, held, lines, kernel.translateLines, true, trouble);
+              writeCycles(together, held, lines, kernel.linesTranslatorFor, true, trouble);
           const std::string stoppedOneByOne =
-              writeCycles(oneByOne, held, lines, kernel.translateLines, false, trouble);
+              writeCycles(oneByOne, held, lines, kernel.linesTranslatorFor, false, trouble);
           const std::string where = std::string(kernel.name) + ", " + trouble.name +
                                     ", line ends of " + std::to_string(lineEnd.size()) + ", held " +
                                     std::to_string(held);

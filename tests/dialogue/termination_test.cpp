@@ -14,6 +14,7 @@
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/fake_process.h"
 #include "dialogue/transcript.h"
+#include "translation/whole_translation.h"
 #include "param_name.h"
 
 namespace xox {
@@ -24,6 +25,7 @@ using testing::FakeDescriptors;
 using testing::FakeProcess;
 using testing::ProcessEnded;
 using testing::promptLine;
+using testing::spelled;
 
 struct NameCase {
   const char* firstArgument;
@@ -113,7 +115,7 @@ TEST_F(Runs, EndOfInputWritesHeldOutputThenTheDiagnosticLineAndEndsWith1) {
   const ProcessEnded ended = runDialogue();
   EXPECT_EQ(ended.status, 1);
   EXPECT_FALSE(ended.fromHandler);
-  EXPECT_EQ(standardOutput(), cycle("HoHelollolo") + promptLine);
+  EXPECT_EQ(standardOutput(), cycle(spelled("H*Hel*ll*lo")) + promptLine);
   EXPECT_EQ(standardError(), endOfInput);
   EXPECT_EQ(descriptors.writeSizes(2).size(), 1u) << "the line in one write";
   EXPECT_EQ(descriptors.calls.back().descriptor, 2) << "after all of standard output";
@@ -125,13 +127,22 @@ TEST_F(Runs, EndOfInputWritesHeldOutputThenTheDiagnosticLineAndEndsWith1) {
 // line still gets the held output out ahead of it.
 TEST_F(Runs, HeldOutputRefusedOnceStillComesBeforeTheDiagnosticLine) {
   descriptors.deliver("Hello\n");
+  const std::string whole = cycle(spelled("H*Hel*ll*lo")) + promptLine;
+  // The write that takes standard output to its end is the flush, whatever
+  // the buffer let go before it.
+  std::size_t written = 0;
   bool refusedOnce = false;
   descriptors.onWrite = [&](int descriptor, std::string_view bytes) {
-    if (descriptor == 1 && !std::exchange(refusedOnce, true)) return platform::IoResult{0, EAGAIN};
+    if (descriptor == 1 && written + bytes.size() == whole.size() &&
+        !std::exchange(refusedOnce, true)) {
+      return platform::IoResult{0, EAGAIN};
+    }
+    if (descriptor == 1) written += bytes.size();
     return platform::IoResult{bytes.size(), 0};
   };
   EXPECT_EQ(runDialogue().status, 1);
-  EXPECT_EQ(standardOutput(), cycle("HoHelollolo") + promptLine);
+  EXPECT_TRUE(refusedOnce);
+  EXPECT_EQ(standardOutput(), whole);
   EXPECT_EQ(standardError(), endOfInput);
   EXPECT_EQ(descriptors.calls.back().descriptor, 2) << "after all of standard output";
 }
@@ -176,13 +187,13 @@ INSTANTIATE_TEST_SUITE_P(
         EventsWhileReading{"CtrlBreak", false, {1}, 252, false, promptLine, "", 1},
         EventsWhileReading{"CtrlCTwice", false, {0, 0}, 252, false, promptLine, "", 1},
         EventsWhileReading{"LogoffAndShutdown", false, {5, 6}, 1, false,
-                           cycle("HoHelollolo") + promptLine, endOfInput, 2},
+                           cycle(spelled("H*Hel*ll*lo")) + promptLine, endOfInput, 2},
         EventsWhileReading{"CtrlCEndingTheRunFromTheHandler", true, {0}, 252, true, promptLine,
                            "", 0},
         EventsWhileReading{"CtrlBreakEndingTheRunFromTheHandler", true, {1}, 252, true,
                            promptLine, "", 0},
         EventsWhileReading{"LogoffAndShutdownWhereReadsWaitForTheHandler", true, {5, 6}, 1, false,
-                           cycle("HoHelollolo") + promptLine, endOfInput, 2}),
+                           cycle(spelled("H*Hel*ll*lo")) + promptLine, endOfInput, 2}),
     testing::CaseName());
 
 // Ctrl-C that comes after a read has brought in more than one line: the

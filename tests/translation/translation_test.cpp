@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
+// The rooms an output stream hands the translation.
+#include "dialogue/sizes.h"
 #include "translation/kernels.h"
 
 #include "translation/whole_translation.h"
@@ -20,6 +23,7 @@
 namespace xox {
 namespace {
 
+using testing::spelled;
 using testing::wholeOf;
 
 struct Case {
@@ -41,16 +45,17 @@ TEST_P(TranslationTable, TranslatesAndGrowsByTwoPerConsonant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, TranslationTable,
-    ::testing::Values(Case{"", ""}, Case{"b", "bob"}, Case{"B", "BoB"}, Case{"W", "WoW"},
-                      Case{"Hello", "HoHelollolo"}, Case{"xyz", "xoxyzoz"},
-                      Case{"Yes, 42!", "Yesos, 42!"}, Case{"aeiouAEIOU", "aeiouAEIOU"},
-                      Case{"bob", "bobobob"}, Case{"yY\t\r", "yY\t\r"},
-                      Case{std::string("a\0b", 3), std::string("a\0bob", 5)},
-                      Case{"\xe9\xff\x80 ok", "\xe9\xff\x80 okok"},
+    ::testing::Values(Case{"", ""}, Case{"b", spelled("b*b")}, Case{"B", spelled("B*B")},
+                      Case{"W", spelled("W*W")}, Case{"Hello", spelled("H*Hel*ll*lo")},
+                      Case{"xyz", spelled("x*xyz*z")}, Case{"Yes, 42!", spelled("Yes*s, 42!")},
+                      Case{"aeiouAEIOU", "aeiouAEIOU"}, Case{"bob", spelled("b*bob*b")},
+                      Case{"yY\t\r", "yY\t\r"},
+                      Case{std::string("a\0b", 3), spelled(std::string_view("a\0b*b", 5))},
+                      Case{"\xe9\xff\x80 ok", spelled("\xe9\xff\x80 ok*k")},
                       Case{"bcdfghjklmnpqrstvwxz",
-                           "bobcocdodfofgoghohjojkoklolmomnonpopqoqrorsostotvovwowxoxzoz"},
+                           spelled("b*bc*cd*df*fg*gh*hj*jk*kl*lm*mn*np*pq*qr*rs*st*tv*vw*wx*xz*z")},
                       Case{"BCDFGHJKLMNPQRSTVXZW",
-                           "BoBCoCDoDFoFGoGHoHJoJKoKLoLMoMNoNPoPQoQRoRSoSToTVoVXoXZoZWoW"}));
+                           spelled("B*BC*CD*DF*FG*GH*HJ*JK*KL*LM*MN*NP*PQ*QR*RS*ST*TV*VX*XZ*ZW*W")}));
 
 TEST(Translation, ListHoldsExactlyTheFortyConsonants) {
   std::string sorted(listOfVocals);
@@ -62,7 +67,7 @@ TEST(Translation, MatchDoublesOnlyListedCharacters) {
   for (int value = 0; value < 256; ++value) {
     const char character = static_cast<char>(value);
     const bool listed = listOfVocals.find(character) != std::string_view::npos;
-    const std::string expected = listed ? std::string{character, 'o', character}
+    const std::string expected = listed ? std::string{character, insertedVowel, character}
                                         : std::string(1, character);
     EXPECT_EQ(match(character), expected) << "byte " << value;
   }
@@ -72,8 +77,8 @@ TEST(Translation, RecursionGivesOnePiecePerCharacterAndCleanJoinsThem) {
   const Line line = "Hi!";
   std::vector<std::string> pieces;
   for (std::string_view piece : recursion(line)) pieces.emplace_back(piece);
-  EXPECT_EQ(pieces, (std::vector<std::string>{"HoH", "i", "!"}));
-  EXPECT_EQ(wholeOf(clean(recursion(line))), "HoHi!");
+  EXPECT_EQ(pieces, (std::vector<std::string>{spelled("H*H"), "i", "!"}));
+  EXPECT_EQ(wholeOf(clean(recursion(line))), spelled("H*Hi!"));
   EXPECT_EQ(wholeOf(clean(recursion(Line()))), "");
 }
 
@@ -82,7 +87,7 @@ TEST(Translation, LongLineIsTranslatedWhole) {
   const Line result = wholeOf(ma(line));
   ASSERT_EQ(result.size(), 3 * line.size());
   std::string expected;
-  for (std::size_t i = 0; i < line.size(); ++i) expected += "sos";
+  for (std::size_t i = 0; i < line.size(); ++i) expected += spelled("s*s");
   EXPECT_TRUE(result == expected);
 }
 
@@ -224,14 +229,14 @@ TEST(Kernels, TheFastOnesRunHereAndTakeTheBulkOfALine) {
   const auto kernels = detail::runnableKernels();
   ASSERT_FALSE(kernels.empty());
   EXPECT_EQ(kernels.front().translate, detail::tableWalkOnly) << "the reference comes first";
-  EXPECT_EQ(kernels.front().translateLines, nullptr);
+  EXPECT_EQ(kernels.front().linesTranslatorFor, nullptr);
   EXPECT_EQ(detail::fastest.translate, kernels.back().translate);
-  EXPECT_EQ(detail::fastest.translateLines, kernels.back().translateLines);
+  EXPECT_EQ(detail::fastest.linesTranslatorFor, kernels.back().linesTranslatorFor);
   EXPECT_EQ(detail::fastest.pastLastLineFeed, kernels.back().pastLastLineFeed);
   const std::string line(100, 'b');
   std::string out(400, '\0');
   for (const detail::Kernel& kernel : kernels.subspan(1)) {
-    EXPECT_NE(kernel.translateLines, nullptr) << kernel.name;
+    EXPECT_NE(kernel.linesTranslatorFor, nullptr) << kernel.name;
     const detail::Bulk bulk = kernel.translate(line.data(), line.size(), out.data(), out.size());
     EXPECT_GE(bulk.taken, 64u) << kernel.name;
     EXPECT_EQ(bulk.made, 3 * bulk.taken) << kernel.name;
@@ -298,11 +303,14 @@ TEST(Kernels, AViewLongerThanAThirdOfTheAddressSpaceFillsTheRoomOnly) {
 
 // ---- Lines translated together ----
 
+// Where the tests keep a frame: room for texts longer than any below.
+using TestFrame = detail::LineFrameTexts<320, 320>;
+
 // A frame as an output stream makes one: closing lines with two-byte line
 // ends, of which each fills one character of the room, and a label.
-detail::LineFrame testFrame() {
+TestFrame testFrame() {
   static constexpr std::array<std::string_view, 3> after = {"", "", "Ask: "};
-  return detail::LineFrame::of(after, "\r\n", "Said: ");
+  return TestFrame::of(after, "\r\n", "Said: ");
 }
 
 // A frame knows the bytes that its closing lines' first characters take, a
@@ -315,23 +323,25 @@ TEST(LineFrames, MapEachCharacterOfTheClosingLinesToItsBytes) {
     std::vector<std::size_t> bytes;  // from one character on
     std::string lineEnds;            // for each character, 'e' for a line end
   };
-  const std::string whole(detail::frameBetweenBytes - 1, 'w');
-  std::vector<std::size_t> wholeBytes;
-  for (std::size_t byte = 1; byte <= detail::frameBetweenBytes; ++byte) {
-    wholeBytes.push_back(byte);
-  }
+  constexpr std::size_t wholeBytes = 40;
+  using WholeFrame = detail::LineFrameTexts<wholeBytes, 0>;
+  const std::string whole(wholeBytes - 1, 'w');
+  std::vector<std::size_t> eachByte;
+  for (std::size_t byte = 1; byte <= wholeBytes; ++byte) eachByte.push_back(byte);
   const FrameCase cases[] = {
       {{"ab", ""}, "\r\n", {1, 2, 4, 6}, "..ee"},
       {{"ab", ""}, "\n", {1, 2, 3, 4}, "..ee"},
       {{"", "", "Ask: "}, "\r\n", {2, 4, 5, 6, 7, 8, 9, 11}, "ee.....e"},
-      {{whole}, "\n", wholeBytes, std::string(whole.size(), '.') + "e"},
+      {{whole}, "\n", eachByte, std::string(whole.size(), '.') + "e"},
   };
   for (const FrameCase& test : cases) {
-    ASSERT_TRUE(detail::LineFrame::fits(test.lines, test.lineEnd.size(), ""));
-    const detail::LineFrame frame = detail::LineFrame::of(test.lines, test.lineEnd, "");
+    ASSERT_TRUE(WholeFrame::fits(test.lines, test.lineEnd.size(), ""));
+    const WholeFrame texts = WholeFrame::of(test.lines, test.lineEnd, "");
+    const detail::LineFrame frame = texts.view();
     const std::string where = ::testing::PrintToString(test.lines);
     ASSERT_EQ(frame.afterRoom, test.bytes.size()) << where;
     ASSERT_EQ(frame.afterSize, test.bytes.back()) << where;
+    ASSERT_EQ(frame.afterBytes[0], 0u) << where;
     std::string lineEnds;
     for (std::size_t characters = 1; characters <= frame.afterRoom; ++characters) {
       EXPECT_EQ(frame.afterBytes[characters], test.bytes[characters - 1])
@@ -342,19 +352,31 @@ TEST(LineFrames, MapEachCharacterOfTheClosingLinesToItsBytes) {
   }
 }
 
-// Texts fit a frame up to the bytes of its moves, and not a byte past them:
-// the label alone up to frameBeforeBytes, the closing lines and the label
-// together up to frameBetweenBytes. The dialogue's own texts fit.
-TEST(LineFrames, TakeTextsUpToTheirMovesAndTheDialoguesOwn) {
-  for (const std::size_t lineEndSize : {std::size_t{1}, detail::maxLineEndBytes}) {
-    EXPECT_TRUE(detail::LineFrame::fits(closingLines, lineEndSize, label)) << lineEndSize;
+// Texts fit a frame up to the bytes it is sized for, and not a byte past
+// them, with line ends of either size, and the frame holds them in order.
+TEST(LineFrames, TakeTextsUpToTheBytesTheyAreSizedFor) {
+  constexpr std::size_t afterBytes = 45;
+  constexpr std::size_t beforeBytes = 37;
+  using Frame = detail::LineFrameTexts<afterBytes, beforeBytes>;
+  const std::string before(beforeBytes, 'b');
+  for (const std::size_t lineEndSize : {std::size_t{1}, std::size_t{2}}) {
+    const std::string lineEnd = lineEndSize == 1 ? "\n" : "\r\n";
+    const std::string after(afterBytes - 2 * lineEndSize, 'a');
+    const std::array<std::string_view, 2> afterLines = {after, ""};
+    ASSERT_TRUE(Frame::fits(afterLines, lineEndSize, before)) << lineEndSize;
+    const Frame texts = Frame::of(afterLines, lineEnd, before);
+    const detail::LineFrame frame = texts.view();
+    std::string held = after;
+    held += lineEnd;
+    held += lineEnd;
+    held += before;
+    EXPECT_EQ(std::string_view(frame.texts, frame.afterSize + frame.beforeSize), held)
+        << lineEndSize;
+    const std::string longer = after + "a";
+    const std::array<std::string_view, 2> longerLines = {longer, ""};
+    EXPECT_FALSE(Frame::fits(longerLines, lineEndSize, before)) << lineEndSize;
+    EXPECT_FALSE(Frame::fits(afterLines, lineEndSize, before + "b")) << lineEndSize;
   }
-  const std::string before(detail::frameBeforeBytes, 'b');
-  const std::string after(detail::frameBetweenBytes - detail::frameBeforeBytes - 1, 'a');
-  const std::array<std::string_view, 1> afterLines = {after};
-  EXPECT_TRUE(detail::LineFrame::fits(afterLines, 1, before));
-  EXPECT_FALSE(detail::LineFrame::fits(afterLines, 2, before));
-  EXPECT_FALSE(detail::LineFrame::fits({}, 1, before + "b"));
 }
 
 // What translating the first `taken` bytes of `text` together must make:
@@ -383,93 +405,146 @@ std::size_t charactersIn(std::string_view bytes) {
   return bytes.size() - lineEnds;
 }
 
+// The frames the kernels are tried with: one for each way a kernel holds a
+// frame, by the bytes of its move between lines, up to ten moves, longer
+// than any it holds in registers; each with a size of full buffers that its texts
+// fill several of at once, and another that leaves room for a frame.
+struct KernelFrame {
+  std::vector<std::string> after;
+  std::string lineEnd;
+  std::string before;
+  std::vector<std::size_t> fullSizes;
+};
+
+std::vector<KernelFrame> kernelFrames() {
+  std::vector<KernelFrame> frames;
+  frames.push_back({{"", "", "Ask: "}, "\r\n", "Said: ", {1, 5, 200}});
+  for (std::size_t moves = 2; moves <= 10; ++moves) {
+    // Closing lines and a label that take all but a byte of `moves` moves.
+    const std::size_t bytes = moves * detail::frameMoveStep - 1;
+    const std::size_t label = bytes / 3;
+    frames.push_back({{"", std::string(bytes - label - 4, 'p')},
+                      "\r\n",
+                      std::string(label, 'l'),
+                      {3, bytes + 100}});
+  }
+  // Three moves, with line ends of one byte.
+  constexpr std::size_t bytes = 3 * detail::frameMoveStep;
+  frames.push_back({{std::string(bytes - 20 - 1, 'q')}, "\n", std::string(20, 'm'), {7}});
+  return frames;
+}
+
 // Every limit from the first byte to past the whole text, with guard bytes
 // around the limit and its run-on: each kernel makes exactly the framed
 // translation of what it takes, moves the limit by the line ends it makes,
 // and stops for the reason it gives; and so when it may go on past three
 // full buffers, or more than it records at once, which end where a whole
-// character does, in a line or in its closing lines.
+// character does, in a line or in its closing lines, also where a frame
+// fills more than one of them. For every way a kernel holds a frame, with
+// the first of them on every line of kernelLines.
 TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn) {
   constexpr char guard = '\xa5';
   constexpr std::size_t guardSize = 8;
-  const detail::LineFrame frame = testFrame();
-  const std::size_t extraPerLine = frame.afterSize - frame.afterRoom;
-  constexpr std::size_t fullSize = detail::linesLeastRoom;
-  std::vector<std::string> texts;
-  for (const std::string& line : kernelLines()) texts.push_back(line + "\n");
-  texts.emplace_back("\n\n\nbob\n" + std::string(40, 'k') + "\n\n" + std::string(31, 'e') + "\n");
+  std::vector<std::string> allTexts;
+  for (const std::string& line : kernelLines()) allTexts.push_back(line + "\n");
+  const std::string mixed =
+      "\n\n\nbob\n" + std::string(40, 'k') + "\n\n" + std::string(31, 'e') + "\n";
+  allTexts.push_back(mixed);
+  const std::vector<std::string> someTexts = {mixed, allTexts[0], "b\n"};
   std::size_t kernelsRun = 0;
   for (const detail::Kernel& kernel : detail::runnableKernels()) {
-    if (kernel.translateLines == nullptr) continue;
+    if (kernel.linesTranslatorFor == nullptr) continue;
     ++kernelsRun;
-    for (const std::string& text : texts) {
-      // The kernel may read past the text's end, whatever it finds there.
-      const std::string padded = text + std::string(detail::linesOverread, '\n');
-      const std::string_view view(padded.data(), text.size());
-      for (const bool inLine : {false, true}) {
-        const std::string whole = framedReference(text, text.size(), frame, inLine);
-        for (const std::size_t fullBuffers : {std::size_t{0}, std::size_t{3},
-                                               detail::fullBuffersCapacity + 2}) {
-          for (std::size_t room = 1; room <= whole.size() + 8; ++room) {
-            // Room for the limit to move by every full buffer and line end.
-            std::string buffer(guardSize + room + fullBuffers * fullSize +
-                                   text.size() * extraPerLine + detail::linesRunOn + guardSize,
-                               guard);
-            char* const out = buffer.data() + guardSize;
-            detail::FullBuffers full;
-            full.available = std::min(fullBuffers, detail::fullBuffersCapacity);
-            full.size = fullSize;
-            const detail::LinesBulk bulk = kernel.translateLines(view.data(), view.size(), out,
-                                                                 out + room, frame, inLine, full);
-            const std::string where = std::string(kernel.name) + ", room " +
-                                      std::to_string(room) + ", text of " +
-                                      std::to_string(text.size()) + ", full buffers " +
-                                      std::to_string(fullBuffers);
-            ASSERT_EQ(buffer.substr(0, guardSize), std::string(guardSize, guard)) << where;
-            const auto runOnEnd =
-                static_cast<std::size_t>(bulk.limit - buffer.data()) + detail::linesRunOn;
-            ASSERT_LE(runOnEnd, buffer.size() - guardSize) << where;
-            ASSERT_EQ(buffer.find_first_not_of(guard, runOnEnd), std::string::npos) << where;
-            ASSERT_LE(bulk.taken, text.size()) << where;
-            // Stopped for want of room for `after`, it has taken the line feed
-            // but made nothing for it.
-            const std::size_t framed =
-                bulk.taken - (bulk.stop == detail::LinesStop::roomAfter ? 1 : 0);
-            const std::string made(out, bulk.end);
-            ASSERT_EQ(made, framedReference(text, framed, frame, inLine)) << where;
-            const auto linesEnded = static_cast<std::size_t>(
-                std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(framed), '\n'));
-            ASSERT_EQ(bulk.limit,
-                      out + room + full.count * fullSize + linesEnded * extraPerLine)
-                << where;
-            ASSERT_LE(full.count, full.available) << where;
-            // Each full buffer holds as many characters as its room, a line
-            // end counting as one, and ends before what was made after it.
-            const char* fullStart = out;
-            for (std::size_t i = 0; i < full.count; ++i) {
-              const std::string_view held(fullStart,
-                                          static_cast<std::size_t>(full.ends[i] - fullStart));
-              ASSERT_EQ(charactersIn(held), i == 0 ? room : fullSize) << where << ", buffer " << i;
-              fullStart = full.ends[i];
-            }
-            ASSERT_LE(fullStart, bulk.end) << where;
-            switch (bulk.stop) {
-              case detail::LinesStop::done:
-                ASSERT_EQ(bulk.taken, text.size()) << where;
-                break;
-              case detail::LinesStop::full:
-                ASSERT_GE(bulk.end, bulk.limit) << where;
-                ASSERT_EQ(full.count, full.available) << where << ": it could have gone on";
-                ASSERT_LT(bulk.taken, text.size()) << where << ": the last line feed is left";
-                break;
-              case detail::LinesStop::roomAfter:
-                ASSERT_EQ(text[bulk.taken - 1], '\n') << where;
-                // A buffer that its line's translation filled stops `full`.
-                ASSERT_GT(bulk.limit, bulk.end) << where;
-                ASSERT_LE(bulk.limit - bulk.end, static_cast<std::ptrdiff_t>(frame.afterRoom))
+    bool first = true;
+    for (const KernelFrame& frameCase : kernelFrames()) {
+      const std::vector<std::string_view> afterLines(frameCase.after.begin(),
+                                                     frameCase.after.end());
+      const TestFrame texts = TestFrame::of(afterLines, frameCase.lineEnd, frameCase.before);
+      const detail::LineFrame frame = texts.view();
+      const std::size_t extraPerLine = frame.afterSize - frame.afterRoom;
+      const std::size_t runOn = detail::linesRunOn(frame.afterSize, frame.beforeSize);
+      const detail::LinesTranslator translateLines = kernel.linesTranslatorFor(frame);
+      for (const std::string& text : std::exchange(first, false) ? allTexts : someTexts) {
+        // The kernel may read past the text's end, whatever it finds there.
+        const std::string padded = text + std::string(detail::linesOverread, '\n');
+        const std::string_view view(padded.data(), text.size());
+        for (const bool inLine : {false, true}) {
+          const std::string whole = framedReference(text, text.size(), frame, inLine);
+          for (const std::size_t fullSize : frameCase.fullSizes) {
+            for (const std::size_t fullBuffers : {std::size_t{0}, std::size_t{3},
+                                                   detail::fullBuffersCapacity + 2}) {
+              for (std::size_t room = 1; room <= whole.size() + 8; ++room) {
+                // Room for the limit to move by every full buffer and line end.
+                std::string buffer(guardSize + room + fullBuffers * fullSize +
+                                       text.size() * extraPerLine + runOn + guardSize,
+                                   guard);
+                char* const out = buffer.data() + guardSize;
+                detail::FullBuffers full;
+                full.available = std::min(fullBuffers, detail::fullBuffersCapacity);
+                full.size = fullSize;
+                const detail::LinesBulk bulk = translateLines(view.data(), view.size(), out,
+                                                              out + room, frame, inLine, full);
+                const std::string where =
+                    std::string(kernel.name) + ", frame of " +
+                    std::to_string(frame.afterSize + frame.beforeSize) + ", room " +
+                    std::to_string(room) + ", text of " + std::to_string(text.size()) +
+                    ", full buffers " + std::to_string(fullBuffers) + " of " +
+                    std::to_string(fullSize);
+                ASSERT_EQ(buffer.substr(0, guardSize), std::string(guardSize, guard)) << where;
+                const auto runOnEnd =
+                    static_cast<std::size_t>(bulk.limit - buffer.data()) + runOn;
+                ASSERT_LE(runOnEnd, buffer.size() - guardSize) << where;
+                ASSERT_EQ(buffer.find_first_not_of(guard, runOnEnd), std::string::npos) << where;
+                ASSERT_LE(bulk.taken, text.size()) << where;
+                // Stopped for want of room for `after`, it has taken the line
+                // feed but made nothing for it.
+                const std::size_t framed =
+                    bulk.taken - (bulk.stop == detail::LinesStop::roomAfter ? 1 : 0);
+                const std::string made(out, bulk.end);
+                ASSERT_EQ(made, framedReference(text, framed, frame, inLine)) << where;
+                const auto linesEnded = static_cast<std::size_t>(std::count(
+                    text.begin(), text.begin() + static_cast<std::ptrdiff_t>(framed), '\n'));
+                ASSERT_EQ(bulk.limit,
+                          out + room + full.count * fullSize + linesEnded * extraPerLine)
                     << where;
-                ASSERT_EQ(full.count, full.available) << where << ": it could have gone on";
-                break;
+                ASSERT_LE(full.count, full.available) << where;
+                // Each full buffer holds as many characters as its room, a line
+                // end counting as one, and ends before what was made after it.
+                const char* fullStart = out;
+                for (std::size_t i = 0; i < full.count; ++i) {
+                  const std::string_view held(
+                      fullStart, static_cast<std::size_t>(full.ends[i] - fullStart));
+                  ASSERT_EQ(charactersIn(held), i == 0 ? room : fullSize)
+                      << where << ", buffer " << i;
+                  // A buffer that a line end fills ends with one.
+                  ASSERT_EQ(full.filledByLineEnd[i], held.back() == '\n')
+                      << where << ", buffer " << i;
+                  fullStart = full.ends[i];
+                }
+                ASSERT_LE(fullStart, bulk.end) << where;
+                switch (bulk.stop) {
+                  case detail::LinesStop::done:
+                    ASSERT_EQ(bulk.taken, text.size()) << where;
+                    ASSERT_LT(bulk.end, bulk.limit) << where;
+                    break;
+                  case detail::LinesStop::full:
+                    ASSERT_GE(bulk.end, bulk.limit) << where;
+                    ASSERT_EQ(full.count, full.available) << where << ": it could have gone on";
+                    ASSERT_LT(bulk.taken, text.size()) << where << ": the last line feed is left";
+                    break;
+                  case detail::LinesStop::roomAfter: {
+                    ASSERT_EQ(text[bulk.taken - 1], '\n') << where;
+                    // A buffer that its line's translation filled stops `full`.
+                    ASSERT_GT(bulk.limit, bulk.end) << where;
+                    const auto left = static_cast<std::size_t>(bulk.limit - bulk.end);
+                    ASSERT_LE(left, frame.afterRoom) << where;
+                    // It may record no more, or `after` fills more than one.
+                    ASSERT_TRUE(full.count == full.available || left + fullSize <= frame.afterRoom)
+                        << where << ": it could have gone on";
+                    break;
+                  }
+                }
+              }
             }
           }
         }
@@ -482,26 +557,28 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
 // Short lines that fill more buffers than it may go on past: the kernel
 // stops at the first one it may not, having made exactly what it took.
 TEST(LineKernels, GoOnPastNoMoreFullBuffersThanTheyMay) {
-  const detail::LineFrame frame = testFrame();
+  const TestFrame texts = testFrame();
+  const detail::LineFrame frame = texts.view();
+  constexpr std::size_t fullSize = 100;
   // Each line makes at least its translation's seven characters: enough
   // lines to fill two buffers more than it may go on past.
-  constexpr std::size_t lines = (detail::fullBuffersCapacity + 2) * detail::linesLeastRoom / 7;
+  constexpr std::size_t lines = (detail::fullBuffersCapacity + 2) * fullSize / 7;
   std::string text;
   for (std::size_t line = 0; line < lines; ++line) text += "bob\n";
   const std::string padded = text + std::string(detail::linesOverread, '\n');
   const std::string_view view(padded.data(), text.size());
   constexpr std::size_t room = 100;
   for (const detail::Kernel& kernel : detail::runnableKernels()) {
-    if (kernel.translateLines == nullptr) continue;
-    std::string buffer(framedReference(text, text.size(), frame, false).size() +
-                           detail::linesLeastRoom + detail::linesRunOn,
+    if (kernel.linesTranslatorFor == nullptr) continue;
+    std::string buffer(framedReference(text, text.size(), frame, false).size() + fullSize +
+                           detail::linesRunOn(frame.afterSize, frame.beforeSize),
                        '\0');
     char* const out = buffer.data();
     detail::FullBuffers full;
-    full.size = detail::linesLeastRoom;
+    full.size = fullSize;
     full.available = detail::fullBuffersCapacity;
-    const detail::LinesBulk bulk =
-        kernel.translateLines(view.data(), view.size(), out, out + room, frame, false, full);
+    const detail::LinesBulk bulk = kernel.linesTranslatorFor(frame)(view.data(), view.size(), out,
+                                                                    out + room, frame, false, full);
     EXPECT_EQ(full.count, detail::fullBuffersCapacity) << kernel.name;
     EXPECT_NE(bulk.stop, detail::LinesStop::done) << kernel.name;
     const std::size_t framed = bulk.taken - (bulk.stop == detail::LinesStop::roomAfter ? 1 : 0);

@@ -4,6 +4,8 @@
 // itself only ever hands a translation out a part at a time.
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "translation/translation.h"
 
@@ -18,6 +20,16 @@ inline Line wholeOf(JoinedPieces translation) {
     joined.append(part, copied);
     if (copied < room) return joined;
   }
+}
+
+// A translation as the tests spell it, each '*' standing for the vowel the
+// program puts between a consonant and its copy: "H*Hel*ll*lo" for Hello.
+inline Line spelled(std::string_view withStars) {
+  Line line(withStars);
+  for (char& character : line) {
+    if (character == '*') character = insertedVowel;
+  }
+  return line;
 }
 
 }  // namespace xox::testing
