@@ -927,13 +927,18 @@ TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
 
 // A kernel's translation of lines, recording how many full buffers each call
 // lets it go on past, call by call, in the list last begun.
-detail::LinesTranslator recordedKernel = nullptr;
+detail::LinesTranslatorFor recordedKernel = nullptr;
+detail::LinesTranslator recordedLoop = nullptr;
 std::vector<std::vector<std::size_t>> fullBuffersAvailable;
 detail::LinesBulk recordingTranslation(const char* text, std::size_t size, char* out,
                                        char* limit, const detail::LineFrame& frame, bool inLine,
                                        detail::FullBuffers& full) {
   fullBuffersAvailable.back().push_back(full.available);
-  return recordedKernel(text, size, out, limit, frame, inLine, full);
+  return recordedLoop(text, size, out, limit, frame, inLine, full);
+}
+detail::LinesTranslator recordingTranslationFor(const detail::LineFrame& frame) {
+  recordedLoop = recordedKernel(frame);
+  return recordingTranslation;
 }
 
 // Lines of line ends alone, each as many bytes as a line end, fill every full
@@ -948,7 +953,7 @@ TEST(Output, FramedLinesAfterAFailureThatLeftTheHeldBytesPastTheFullBuffersRoom)
   const std::string_view framed = std::string_view(padded).substr(0, lines.size());
   // The full buffers, then half of the next one, and then a failure.
   const std::size_t failingWrite = detail::fullBuffersCapacity + 2;
-  const auto writeTwice = [&](FakeDescriptors& fake, detail::LinesTranslator translate) {
+  const auto writeTwice = [&](FakeDescriptors& fake, detail::LinesTranslatorFor translate) {
     fake.lineEndForm = "\r\n";
     std::size_t writes = 0;
     fake.onWrite = [&](int, std::string_view bytes) {
@@ -983,11 +988,11 @@ TEST(Output, FramedLinesAfterAFailureThatLeftTheHeldBytesPastTheFullBuffersRoom)
   FakeDescriptors oneByOne;
   writeTwice(oneByOne, nullptr);
   for (const detail::Kernel& kernel : detail::runnableKernels()) {
-    if (kernel.translateLines == nullptr) continue;
+    if (kernel.linesTranslatorFor == nullptr) continue;
     FakeDescriptors together;
-    recordedKernel = kernel.translateLines;
+    recordedKernel = kernel.linesTranslatorFor;
     fullBuffersAvailable.clear();
-    writeTwice(together, recordingTranslation);
+    writeTwice(together, recordingTranslationFor);
     // From an empty buffer all of them; none from past their room, and all
     // again once what was held there has been written.
     ASSERT_EQ(fullBuffersAvailable.size(), 2u);
