@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "translation/dialogue_frame.h"
 #include "translation/kernels.h"
 
 #include "translation/whole_translation.h"
@@ -298,12 +299,9 @@ TEST(Kernels, AViewLongerThanAThirdOfTheAddressSpaceFillsTheRoomOnly) {
 
 // ---- Lines translated together ----
 
-// A frame as an output stream makes one: closing lines with two-byte line
-// ends, of which each fills one character of the room, and a label.
-detail::LineFrame testFrame() {
-  static constexpr std::array<std::string_view, 3> after = {"", "", "Ask: "};
-  return detail::LineFrame::of(after, "\r\n", "Said: ");
-}
+// The dialogue's own frame with two-byte line ends, of which each fills one
+// character of the room.
+detail::LineFrame testFrame() { return testing::dialogueFrame("\r\n"); }
 
 // A frame knows the bytes that its closing lines' first characters take, a
 // line end counting as one, and which of them are line ends: with line ends
