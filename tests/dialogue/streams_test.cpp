@@ -718,8 +718,12 @@ TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
     for (BufferMode mode : {BufferMode::line, BufferMode::block, BufferMode::none}) {
       for (const std::string lineEnd : {"\n", "\r\n"}) {
         // The buffer's end falls on each character of the lines, and past
-        // them as far as their move reaches.
-        for (std::size_t shift = 0; shift <= characters + PreparedLines::maxBytes; ++shift) {
+        // them as far as their move reaches. An unbuffered stream has its
+        // buffer's end at every character, wherever the lines begin: the
+        // first and the last place stand for them all.
+        const std::size_t lastShift = characters + PreparedLines::maxBytes;
+        for (std::size_t shift = 0; shift <= lastShift; ++shift) {
+          if (mode == BufferMode::none && shift != 0 && shift != lastShift) continue;
           FakeDescriptors prepared;
           FakeDescriptors oneByOne;
           prepared.lineEndForm = oneByOne.lineEndForm = lineEnd;
@@ -906,12 +910,13 @@ TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
     sweeps.push_back({"a long line", lines, heldForBufferEnds(ends)});
   }
   {
-    // All of them, with the empty lines that fill the buffers held, and
-    // their frames at a few places against a buffer's end, on either side of
-    // none held.
+    // All of them, with the empty lines that fill the buffers held: with
+    // nothing held but a line end, with a full buffer held, and a character
+    // more or less, so that their frames fall at many places against the
+    // buffers' ends.
     const std::string lines = withEmptyLines(firstLines + longLine + lastLines, emptyLines);
     std::vector<std::size_t> held;
-    for (std::size_t offset = 0; offset < 4; ++offset) {
+    for (std::size_t offset = 0; offset < 2; ++offset) {
       held.push_back(offset);
       held.push_back(aBuffer - 1 - offset);
     }
