@@ -158,19 +158,23 @@ TEST(LineInput, AReadCutShortByAnInterruptionIsNotEndOfInput) {
 }
 
 // A line ending on either side of every edge of its line feeds' map's words
-// and of each read's last byte: a line of every length within a word and a
-// few bytes more of the end of each read, up to past two buffers, then empty
-// lines in a row and short lines, one longer than a word of the map, whose
-// line ends then fall at every place in a word, read a read's worth at a time
-// as from a file, and in shorter reads as from a pipe.
+// and of each read's last byte, then empty lines in a row and short lines,
+// one longer than a word of the map, read a read's worth at a time as from a
+// file, and in shorter reads as from a pipe: a line of every length within
+// the lines that follow it and a few bytes more of the end of each read and
+// of one and two buffers, up to past two buffers, so that each of their line
+// ends falls on every bit of a word, and on each side of the edges.
 TEST(LineInput, FindsEachLineEndWhereverItFalls) {
+  const std::vector<std::string> following = {"", "", "b", std::string(mapWord + 6, 'c'), ""};
+  std::size_t followingBytes = 0;
+  for (const std::string& line : following) followingBytes += line.size() + 1;
+  const std::size_t longest = 2 * aRead + 1;
   for (const std::size_t readSize : {aRead, aRead / 5}) {
-    std::vector<std::size_t> readEnds;
-    for (std::size_t end = 0; end <= 2 * aRead + 2; end += readSize) readEnds.push_back(end);
-    readEnds.push_back(2 * aRead + 1);
-    for (const std::size_t length : testing::aroundEdges(readEnds, mapWord + 8, 0, 2 * aRead + 1)) {
-      const std::vector<std::string> lines = {std::string(length, 'a'), "", "", "b",
-                                              std::string(mapWord + 6, 'c'), ""};
+    std::vector<std::size_t> edges = {aRead, 2 * aRead, longest};
+    for (std::size_t end = 0; end <= longest; end += readSize) edges.push_back(end);
+    for (const std::size_t length : testing::aroundEdges(edges, followingBytes + 8, 0, longest)) {
+      std::vector<std::string> lines = {std::string(length, 'a')};
+      lines.insert(lines.end(), following.begin(), following.end());
       std::string bytes;
       for (const std::string& line : lines) bytes += line + "\n";
       FakeDescriptors fake;
