@@ -1,11 +1,12 @@
 #pragma once
 
-// The frame an output stream makes of the dialogue's own texts, for tests
-// that hand it to a translation of lines directly: made here alone, so that a
-// test's frame is always one the program could make, whatever the texts.
+// The frames that tests hand to a translation of lines directly, made here
+// alone: each is checked to fit, as an output stream checks before it makes
+// one, and the dialogue's own is made of its texts, whatever they are.
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string_view>
 
 #include "dialogue/sizes.h"
@@ -13,12 +14,22 @@
 
 namespace xox::testing {
 
-// The closing lines, each ended by `lineEnd`, and the label; a test that
-// uses it fails if they do not fit a frame.
+// The frame of `afterLines`, each ended by `lineEnd`, and `before`. A test
+// that makes one fails if they do not fit a frame, and gets an empty one.
+inline detail::LineFrame fittingFrame(std::span<const std::string_view> afterLines,
+                                      std::string_view lineEnd, std::string_view before) {
+  if (!detail::LineFrame::fits(afterLines, lineEnd.size(), before)) {
+    ADD_FAILURE() << "texts too long for a frame: line ends of " << lineEnd.size()
+                  << ", before " << ::testing::PrintToString(before);
+    return {};
+  }
+  return detail::LineFrame::of(afterLines, lineEnd, before);
+}
+
+// The dialogue's own frame: its closing lines, each ended by `lineEnd`, and
+// its label.
 inline detail::LineFrame dialogueFrame(std::string_view lineEnd) {
-  EXPECT_TRUE(detail::LineFrame::fits(closingLines, lineEnd.size(), label))
-      << "line ends of " << lineEnd.size();
-  return detail::LineFrame::of(closingLines, lineEnd, label);
+  return fittingFrame(closingLines, lineEnd, label);
 }
 
 }  // namespace xox::testing

@@ -325,8 +325,7 @@ TEST(LineFrames, MapEachCharacterOfTheClosingLinesToItsBytes) {
       {{whole}, "\n", wholeBytes, std::string(whole.size(), '.') + "e"},
   };
   for (const FrameCase& test : cases) {
-    ASSERT_TRUE(detail::LineFrame::fits(test.lines, test.lineEnd.size(), ""));
-    const detail::LineFrame frame = detail::LineFrame::of(test.lines, test.lineEnd, "");
+    const detail::LineFrame frame = testing::fittingFrame(test.lines, test.lineEnd, "");
     const std::string where = ::testing::PrintToString(test.lines);
     ASSERT_EQ(frame.afterRoom, test.bytes.size()) << where;
     ASSERT_EQ(frame.afterSize, test.bytes.back()) << where;
