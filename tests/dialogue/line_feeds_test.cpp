@@ -78,8 +78,9 @@ TEST(LastLineFeed, TheReferenceFindsItsEnd) {
 // Each kernel's search for the last line feed against the reference, at
 // every start modulo the widest step (a kernel's group), and at every size up
 // to two cycles of byte values and two groups more, so that the last line
-// feed falls at every distance from the end over any number of steps, and at
-// every size within three groups of a read's worth: bytes of every value with
+// feed falls at every distance from the end that a cycle holds, after none,
+// one and many steps, and at every size within three groups of a read's
+// worth: bytes of every value with
 // line feeds among them, no line feed at all, and nothing but line feeds.
 // Line feeds follow the bytes, where a search that looked beyond its size
 // would find them.
