@@ -108,7 +108,9 @@ TEST(LastLineFeed, EveryKernelFindsWhatTheReferenceFinds) {
     std::vector<std::string> storages;
     for (std::size_t start = 0; start < kernelGroup; ++start) {
       std::string& storage = storages.emplace_back(start + lineFeedMapBytes + trail, '\n');
-      for (std::size_t at = 0; at < lineFeedMapBytes; ++at) storage[start + at] = pattern.byteAt(at);
+      for (std::size_t at = 0; at < lineFeedMapBytes; ++at) {
+        storage[start + at] = pattern.byteAt(at);
+      }
     }
     for (const std::size_t size : sizes) {
       const std::size_t pastLast = pastLastLineFeedBytewise(storages[0].data(), size);
