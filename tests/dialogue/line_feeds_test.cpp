@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,8 @@ TEST(LastLineFeed, EveryKernelFindsWhatTheReferenceFinds) {
 // over none, one and every step. The bytes end where the size does, for a
 // memory checker to see any read beyond.
 TEST(LineFeedMap, MarksALineFeedAtEveryPositionAndEveryKernelFindsIt) {
-  constexpr std::size_t edgeBytes = 2 * 64 + kernelGroup;
+  constexpr std::size_t wordBytes = std::numeric_limits<LineFeedMap::value_type>::digits;
+  constexpr std::size_t edgeBytes = 2 * wordBytes + kernelGroup;
   for (std::size_t lineFeed = 0; lineFeed < lineFeedMapBytes; ++lineFeed) {
     if (lineFeed >= edgeBytes && lineFeed + edgeBytes < lineFeedMapBytes) continue;
     std::vector<char> bytes(lineFeedMapBytes);

@@ -854,6 +854,7 @@ std::vector<std::size_t> cycleStarts(std::string_view lines) {
 // before them, and full buffers of streamBufferSize characters.
 std::vector<std::size_t> heldForBufferEnds(const std::vector<std::size_t>& ends) {
   std::vector<std::size_t> held;
+  held.reserve(ends.size());
   for (const std::size_t end : ends) held.push_back(aBuffer - 1 - end % aBuffer);
   std::sort(held.begin(), held.end());
   held.erase(std::unique(held.begin(), held.end()), held.end());
@@ -885,7 +886,7 @@ TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
   const std::size_t band = emptyCycle + 8;
   const std::size_t emptyLines =
       2 * (detail::fullBuffersCapacity + 2) * aBuffer / emptyCycle;
-  const auto withEmptyLines = [](std::string lines, std::size_t count) {
+  const auto withEmptyLines = [](const std::string& lines, std::size_t count) {
     return lines + std::string(count, '\n') + "end\n";
   };
   struct Sweep {
