@@ -880,12 +880,11 @@ TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
     if (value != '\n') everyValue += static_cast<char>(value);
   }
   const std::string lastLines = everyValue + "\nlast\n";
-  // A frame in every place against a buffer's end: an empty line's cycle,
-  // and its frame, once more, and a band beyond.
+  // A band of an empty line's cycle and a few characters more puts a buffer's
+  // end on every character of a frame, wherever the band begins.
   const std::size_t emptyCycle = label.size() + detail::closingCharacters;
   const std::size_t band = emptyCycle + 8;
-  const std::size_t emptyLines =
-      2 * (detail::fullBuffersCapacity + 2) * aBuffer / emptyCycle;
+  const std::size_t emptyLines = 2 * (detail::fullBuffersCapacity + 2) * aBuffer / emptyCycle;
   const auto withEmptyLines = [](const std::string& lines, std::size_t count) {
     return lines + std::string(count, '\n') + "end\n";
   };
