@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,10 +89,14 @@ TEST(LastLineFeed, TheReferenceFindsItsEnd) {
 }
 
 // Each kernel's search for the last line feed against the reference, at
-// every size a read can bring and every start modulo the widest step (a
-// kernel's group): bytes of every value with line feeds among them, no line
-// feed at all, and nothing but line feeds. Line feeds follow the bytes, where
-// a search that looked beyond its size would find them.
+// every start modulo the widest step (a kernel's group), and at every size up
+// to two cycles of byte values and two groups more, so that the last line
+// feed falls at every distance from the end that a cycle holds, after none,
+// one and many steps, and at every size within three groups of a read's
+// worth: bytes of every value with
+// line feeds among them, no line feed at all, and nothing but line feeds.
+// Line feeds follow the bytes, where a search that looked beyond its size
+// would find them.
 TEST(LastLineFeed, EveryKernelFindsWhatTheReferenceFinds) {
   struct Pattern {
     const char* name;
@@ -103,27 +108,51 @@ TEST(LastLineFeed, EveryKernelFindsWhatTheReferenceFinds) {
       {"no line feed", [](std::size_t at) { return notALineFeed(at); }},
       {"line feeds only", [](std::size_t) { return '\n'; }},
   };
+  constexpr std::size_t byteValues = 256;
+  const std::size_t allSmall = std::min(2 * byteValues + 2 * kernelGroup, lineFeedMapBytes);
+  std::vector<std::size_t> sizes;
+  for (std::size_t size = 0; size <= lineFeedMapBytes; ++size) {
+    if (size <= allSmall || size + 3 * kernelGroup >= lineFeedMapBytes) sizes.push_back(size);
+  }
+  constexpr std::size_t trail = 2 * kernelGroup;
   for (const Pattern& pattern : patterns) {
+    // The bytes from each start, made once: a size's trailing line feeds are
+    // laid over them, and taken off again.
+    std::vector<std::string> storages;
     for (std::size_t start = 0; start < kernelGroup; ++start) {
-      for (std::size_t size = 0; size <= lineFeedMapBytes; ++size) {
-        std::string storage(start + size + 2 * kernelGroup, '\n');
-        for (std::size_t at = 0; at < size; ++at) storage[start + at] = pattern.byteAt(at);
+      std::string& storage = storages.emplace_back(start + lineFeedMapBytes + trail, '\n');
+      for (std::size_t at = 0; at < lineFeedMapBytes; ++at) {
+        storage[start + at] = pattern.byteAt(at);
+      }
+    }
+    for (const std::size_t size : sizes) {
+      const std::size_t pastLast = pastLastLineFeedBytewise(storages[0].data(), size);
+      for (std::size_t start = 0; start < kernelGroup; ++start) {
+        std::string& storage = storages[start];
+        const std::string under = storage.substr(start + size, trail);
+        storage.replace(start + size, trail, trail, '\n');
         const char* const bytes = storage.data() + start;
-        const std::size_t pastLast = pastLastLineFeedBytewise(bytes, size);
         for (const Kernel& kernel : runnableKernels().subspan(1)) {
           ASSERT_EQ(kernel.pastLastLineFeed(bytes, size), pastLast)
               << kernel.name << ", " << pattern.name << ", start " << start << ", size " << size;
         }
+        storage.replace(start + size, trail, under);
       }
     }
   }
 }
 
-// One line feed at each position, with the size ending after it, at the
-// buffer's end, and just before it, where the line feed must not count. The
-// bytes end where the size does, for a memory checker to see any read beyond.
+// One line feed at each position of the map's first two words and its last
+// two, and a kernel's group beyond them, with the size ending after it, at
+// the buffer's end, and just before it, where the line feed must not count:
+// every bit of a word, the edges between words, and a search from the end
+// over none, one and every step. The bytes end where the size does, for a
+// memory checker to see any read beyond.
 TEST(LineFeedMap, MarksALineFeedAtEveryPositionAndEveryKernelFindsIt) {
+  constexpr std::size_t wordBytes = std::numeric_limits<LineFeedMap::value_type>::digits;
+  constexpr std::size_t edgeBytes = 2 * wordBytes + kernelGroup;
   for (std::size_t lineFeed = 0; lineFeed < lineFeedMapBytes; ++lineFeed) {
+    if (lineFeed >= edgeBytes && lineFeed + edgeBytes < lineFeedMapBytes) continue;
     std::vector<char> bytes(lineFeedMapBytes);
     for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = notALineFeed(at + lineFeed);
     bytes[lineFeed] = '\n';

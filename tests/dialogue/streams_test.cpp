@@ -15,6 +15,7 @@
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/stream_error.h"
 #include "dialogue/stream_test_support.h"
+#include "edge_offsets.h"
 #include "param_name.h"
 #include "translation/whole_translation.h"
 
@@ -156,16 +157,24 @@ TEST(LineInput, AReadCutShortByAnInterruptionIsNotEndOfInput) {
   }
 }
 
-// A line ending at every position of the buffer, and so on either side of
-// every edge of its line feeds' map's words and of the buffer's last byte:
-// a line of every length up to past two buffers, then empty lines in a row
-// and short lines, one longer than a word of the map, read a read's worth at
-// a time as from a file, and in shorter reads as from a pipe.
+// A line ending on either side of every edge of its line feeds' map's words
+// and of each read's last byte, then empty lines in a row and short lines,
+// one longer than a word of the map, read a read's worth at a time as from a
+// file, and in shorter reads as from a pipe: a line of every length within
+// the lines that follow it and a few bytes more of the end of each read and
+// of one and two buffers, up to past two buffers, so that each of their line
+// ends falls on every bit of a word, and on each side of the edges.
 TEST(LineInput, FindsEachLineEndWhereverItFalls) {
+  const std::vector<std::string> following = {"", "", "b", std::string(mapWord + 6, 'c'), ""};
+  std::size_t followingBytes = 0;
+  for (const std::string& line : following) followingBytes += line.size() + 1;
+  const std::size_t longest = 2 * aRead + 1;
   for (const std::size_t readSize : {aRead, aRead / 5}) {
-    for (std::size_t length = 0; length <= 2 * aRead + 1; ++length) {
-      const std::vector<std::string> lines = {std::string(length, 'a'), "", "", "b",
-                                              std::string(mapWord + 6, 'c'), ""};
+    std::vector<std::size_t> edges = {aRead, 2 * aRead, longest};
+    for (std::size_t end = 0; end <= longest; end += readSize) edges.push_back(end);
+    for (const std::size_t length : testing::aroundEdges(edges, followingBytes + 8, 0, longest)) {
+      std::vector<std::string> lines = {std::string(length, 'a')};
+      lines.insert(lines.end(), following.begin(), following.end());
       std::string bytes;
       for (const std::string& line : lines) bytes += line + "\n";
       FakeDescriptors fake;
@@ -493,8 +502,14 @@ TEST(Output, ShortWritesAtEveryOffsetOfABlockLeaveExactlyTheRestHeld) {
   const std::string first = "ab" + std::string((aBuffer - 2) % 3, 'c');
   const std::size_t lineEnds = (aBuffer - first.size()) / 3;
   const std::size_t full = aBuffer + lineEnds;
+  // Cuts near the block's start and end, its middle and its last character
+  // but its line ends, and about the first line's end: each within two lines
+  // of them, and so on and between every byte of a line and its line end.
+  const std::vector<std::size_t> cuts = testing::aroundEdges(
+      {1, first.size() + 2, full / 2, aBuffer, full - 2}, 2 * std::string_view("ab\r\n").size(),
+      1, full - 2);
   for (const bool restFails : {false, true}) {
-    for (std::size_t cut = 1; cut + 1 < full; ++cut) {
+    for (const std::size_t cut : cuts) {
       SCOPED_TRACE(::testing::Message() << "cut at " << cut << (restFails ? ", then a failure" : ""));
       FakeDescriptors fake;
       fake.lineEndForm = "\r\n";
@@ -757,8 +772,12 @@ TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
     for (BufferMode mode : {BufferMode::line, BufferMode::block, BufferMode::none}) {
       for (const std::string lineEnd : {"\n", "\r\n"}) {
         // The buffer's end falls on each character of the lines, and past
-        // them as far as their move reaches.
-        for (std::size_t shift = 0; shift <= characters + PreparedLines::maxBytes; ++shift) {
+        // them as far as their move reaches. An unbuffered stream has its
+        // buffer's end at every character, wherever the lines begin: the
+        // first and the last place stand for them all.
+        const std::size_t lastShift = characters + PreparedLines::maxBytes;
+        for (std::size_t shift = 0; shift <= lastShift; ++shift) {
+          if (mode == BufferMode::none && shift != 0 && shift != lastShift) continue;
           FakeDescriptors prepared;
           FakeDescriptors oneByOne;
           prepared.lineEndForm = oneByOne.lineEndForm = lineEnd;
@@ -873,25 +892,96 @@ std::string writeCycles(FakeDescriptors& fake, std::size_t held, std::string_vie
   return stoppedBy;
 }
 
+// Where each cycle of `lines` begins among the characters their cycles make
+// one by one, a line end counting as one, and where the last ends.
+std::vector<std::size_t> cycleStarts(std::string_view lines) {
+  std::vector<std::size_t> starts = {0};
+  for (std::string_view rest = lines; !rest.empty();) {
+    const std::size_t lineFeed = rest.find('\n');
+    starts.push_back(starts.back() + label.size() +
+                     wholeOf(ma(rest.substr(0, lineFeed))).size() + detail::closingCharacters);
+    rest.remove_prefix(lineFeed + 1);
+  }
+  return starts;
+}
+
+// The characters held before the cycles for a buffer to end after each of
+// `ends` characters of the cycles, each once: one held line and its line end
+// before them, and full buffers of streamBufferSize characters.
+std::vector<std::size_t> heldForBufferEnds(const std::vector<std::size_t>& ends) {
+  std::vector<std::size_t> held;
+  held.reserve(ends.size());
+  for (const std::size_t end : ends) held.push_back(aBuffer - 1 - end % aBuffer);
+  std::sort(held.begin(), held.end());
+  held.erase(std::unique(held.begin(), held.end()), held.end());
+  return held;
+}
+
 // Lines framed together leave as the same cycles written one by one: the
 // same bytes in the same writes, the same failure, and the same bytes held
 // after it, for every translation of lines this processor has, in both
-// line end forms, wherever the buffer's end falls.
+// line end forms, wherever a buffer's end falls among the cycles that matter:
+// on each character of short cycles, about a kernel's group long and of
+// every byte value; on each character near either end of a line whose
+// translation is longer than a buffer; and among empty lines, whose frames
+// fill more than twice the buffers that are held before they are written.
 TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
-  // Lines about a kernel's group long, and one whose translation is longer
-  // than a buffer.
   const std::size_t group = detail::kernelGroup;
-  std::string lines = "Hello\n\n\nYes, 42!\n" + std::string(group - 1, 'k') + "\n" +
-                      std::string(group, 'b') + "\n" + std::string(group + 1, 'a') + "\n" +
-                      std::string(aBuffer / 3 + 30, 'z') + "\n";
+  const std::string firstLines = "Hello\n\n\nYes, 42!\n" + std::string(group - 1, 'k') + "\n" +
+                                 std::string(group, 'b') + "\n" + std::string(group + 1, 'a') +
+                                 "\n";
+  const std::string longLine = std::string(aBuffer / 3 + 30, 'z') + "\n";
+  std::string everyValue;
   for (int value = 0; value < 256; ++value) {
-    if (value != '\n') lines += static_cast<char>(value);
+    if (value != '\n') everyValue += static_cast<char>(value);
   }
-  // Empty lines, whose frames fill more than twice the buffers that are held
-  // before they are written.
-  const std::size_t emptyLines = 2 * (detail::fullBuffersCapacity + 2) * aBuffer /
-                                 (label.size() + detail::closingCharacters);
-  lines += "\nlast\n" + std::string(emptyLines, '\n') + "end\n";
+  const std::string lastLines = everyValue + "\nlast\n";
+  // A band of an empty line's cycle and a few characters more puts a buffer's
+  // end on every character of a frame, wherever the band begins.
+  const std::size_t emptyCycle = label.size() + detail::closingCharacters;
+  const std::size_t band = emptyCycle + 8;
+  const std::size_t emptyLines = 2 * (detail::fullBuffersCapacity + 2) * aBuffer / emptyCycle;
+  const auto withEmptyLines = [](const std::string& lines, std::size_t count) {
+    return lines + std::string(count, '\n') + "end\n";
+  };
+  struct Sweep {
+    const char* name;
+    std::string lines;
+    std::vector<std::size_t> held;
+  };
+  std::vector<Sweep> sweeps;
+  {
+    // Every character of the short cycles and a frame past them.
+    const std::string lines = withEmptyLines(firstLines + lastLines, 2);
+    std::vector<std::size_t> ends(cycleStarts(firstLines + lastLines).back() + band);
+    for (std::size_t end = 0; end < ends.size(); ++end) ends[end] = end;
+    sweeps.push_back({"short cycles", lines, heldForBufferEnds(ends)});
+  }
+  {
+    // Each character within a band of the long line's cycle's start and
+    // end, a group of its pieces and more.
+    const std::string lines = withEmptyLines(firstLines + longLine + lastLines, 2);
+    const std::vector<std::size_t> starts = cycleStarts(lines);
+    const auto longLineCycle =
+        static_cast<std::size_t>(std::count(firstLines.begin(), firstLines.end(), '\n'));
+    const std::vector<std::size_t> ends = testing::aroundEdges(
+        {starts[longLineCycle], starts[longLineCycle] + label.size(), starts[longLineCycle + 1]},
+        3 * group + band, 0, starts.back());
+    sweeps.push_back({"a long line", lines, heldForBufferEnds(ends)});
+  }
+  {
+    // All of them, with the empty lines that fill the buffers held: with
+    // nothing held but a line end, with a full buffer held, and a character
+    // more or less, so that their frames fall at many places against the
+    // buffers' ends.
+    const std::string lines = withEmptyLines(firstLines + longLine + lastLines, emptyLines);
+    std::vector<std::size_t> held;
+    for (std::size_t offset = 0; offset < 2; ++offset) {
+      held.push_back(offset);
+      held.push_back(aBuffer - 1 - offset);
+    }
+    sweeps.push_back({"full buffers", lines, held});
+  }
   const std::vector<WriteTrouble> troubles = {{"nothing", 0, 0},
                                               {"EPIPE at the first write", 1, EPIPE},
                                               {"ENOSPC at the second write", 2, ENOSPC},
@@ -901,23 +991,25 @@ TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
   for (const detail::Kernel& kernel : detail::runnableKernels()) {
     if (kernel.linesTranslatorFor == nullptr) continue;
     ++kernels;
-    for (const std::string lineEnd : {"\n", "\r\n"}) {
-      for (const WriteTrouble& trouble : troubles) {
-        // The buffer's end falls on each character of the first cycles.
-        for (std::size_t held = 0; held < aBuffer; ++held) {
-          FakeDescriptors together;
-          FakeDescriptors oneByOne;
-          together.lineEndForm = oneByOne.lineEndForm = lineEnd;
-          const std::string stoppedTogether =
-              writeCycles(together, held, lines, kernel.linesTranslatorFor, true, trouble);
-          const std::string stoppedOneByOne =
-              writeCycles(oneByOne, held, lines, kernel.linesTranslatorFor, false, trouble);
-          const std::string where = std::string(kernel.name) + ", " + trouble.name +
-                                    ", line ends of " + std::to_string(lineEnd.size()) + ", held " +
-                                    std::to_string(held);
-          ASSERT_EQ(stoppedTogether, stoppedOneByOne) << where;
-          ASSERT_EQ(together.writeSizes(1), oneByOne.writeSizes(1)) << where;
-          ASSERT_EQ(together.written(1), oneByOne.written(1)) << where;
+    for (const Sweep& sweep : sweeps) {
+      for (const std::string lineEnd : {"\n", "\r\n"}) {
+        for (const WriteTrouble& trouble : troubles) {
+          for (const std::size_t held : sweep.held) {
+            FakeDescriptors together;
+            FakeDescriptors oneByOne;
+            together.lineEndForm = oneByOne.lineEndForm = lineEnd;
+            const std::string stoppedTogether =
+                writeCycles(together, held, sweep.lines, kernel.linesTranslatorFor, true, trouble);
+            const std::string stoppedOneByOne =
+                writeCycles(oneByOne, held, sweep.lines, kernel.linesTranslatorFor, false, trouble);
+            const std::string where = std::string(kernel.name) + ", " + sweep.name + ", " +
+                                      trouble.name + ", line ends of " +
+                                      std::to_string(lineEnd.size()) + ", held " +
+                                      std::to_string(held);
+            ASSERT_EQ(stoppedTogether, stoppedOneByOne) << where;
+            ASSERT_EQ(together.writeSizes(1), oneByOne.writeSizes(1)) << where;
+            ASSERT_EQ(together.written(1), oneByOne.written(1)) << where;
+          }
         }
       }
     }
