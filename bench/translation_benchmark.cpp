@@ -130,7 +130,7 @@ void linesTogether(benchmark::State& state) {
       proseLines(xox::streamBufferSize) + std::string(xox::detail::linesOverread, '\n');
   const std::string_view lines(padded.data(), padded.size() - xox::detail::linesOverread);
   const xox::detail::DialogueFrame texts = dialogueFrame();
-  const xox::detail::LineFrame frame = texts.view();
+  const xox::detail::LineFrame frame = texts.view(xox::streamBufferSize);
   const xox::detail::LinesTranslator translateLines =
       xox::detail::fastest.linesTranslatorFor(frame);
   std::array<char, xox::detail::outputBufferBytes> buffer{};

@@ -62,8 +62,9 @@ std::string framedModel(std::string_view text, std::size_t taken, bool inLine) {
   return made;
 }
 
+// With buffers of `fullSize` characters after the first one's `room`.
 void checkLines(const xox::detail::Kernel& kernel, std::string_view bytes, std::size_t room,
-                bool inLine) {
+                bool inLine, std::size_t fullSize) {
   // The text, ended by a line feed, and what the kernel may read past it,
   // in an allocation of that size exactly.
   std::string text(bytes);
@@ -75,8 +76,6 @@ void checkLines(const xox::detail::Kernel& kernel, std::string_view bytes, std::
   // limit, and the run-on.
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   const std::size_t extraPerLine = after.size() - afterRoom;
-  // Buffers that one frame fills more than one of.
-  constexpr std::size_t fullSize = 7;
   const auto output = std::make_unique<char[]>(
       room + 2 * fullSize + lines * extraPerLine +
       xox::detail::linesRunOn(after.size(), before.size()));
@@ -86,7 +85,7 @@ void checkLines(const xox::detail::Kernel& kernel, std::string_view bytes, std::
   full.available = 2;
   using Frame = xox::detail::LineFrameTexts<after.size(), before.size()>;
   const Frame texts = Frame::of(afterLines, "\r\n", before);
-  const xox::detail::LineFrame frame = texts.view();
+  const xox::detail::LineFrame frame = texts.view(fullSize);
   const xox::detail::LinesBulk bulk = kernel.linesTranslatorFor(frame)(
       view.data(), view.size(), out, out + room, frame, inLine, full);
   if (bulk.taken > text.size()) fail(std::string(kernel.name) + " took more than the text");
@@ -121,7 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail(std::string(kernel.name) + " differs from the table walk");
     }
     if (kernel.linesTranslatorFor != nullptr) {
-      checkLines(kernel, view, room, offset % 2 == 1);
+      // Buffers that one frame fills more than one of, and the least that
+      // each look finds filled once at most, which take loops of their own.
+      for (const std::size_t fullSize :
+           {std::size_t{7}, xox::detail::leastBufferFilledOnceALook(after.size(), before.size())}) {
+        checkLines(kernel, view, room, offset % 2 == 1, fullSize);
+      }
     }
   }
   return 0;

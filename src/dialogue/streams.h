@@ -91,7 +91,7 @@ class FramedLines {
               detail::LinesTranslatorFor translateFor)
       : after_(after),
         frame_(frame),
-        view_(frame_.view()),
+        view_(frame_.view(streamBufferSize)),
         translate_(translateFor == nullptr ? nullptr : translateFor(view_)) {}
 
   PreparedLines after_;

@@ -53,6 +53,16 @@ constexpr std::size_t linesRunOn(std::size_t afterBytes, std::size_t beforeBytes
                   frameMoveBytes(afterBytes + beforeBytes));
 }
 
+// The least buffer, in characters, in which a translation of lines in the
+// same texts finds no more than one buffer filled each time it looks at its
+// limit: what it makes between two looks is at most a move of both texts,
+// or `before` and a line's group, and their run-on. Such a frame takes a loop
+// that records one buffer a look, as the dialogue's own texts do.
+constexpr std::size_t leastBufferFilledOnceALook(std::size_t afterBytes,
+                                                 std::size_t beforeBytes) {
+  return frameMoveBytes(afterBytes + beforeBytes) + linesRunOn(afterBytes, beforeBytes);
+}
+
 // The most full buffers that one translation of lines records before it must
 // hand them over.
 inline constexpr std::size_t fullBuffersCapacity = 16;

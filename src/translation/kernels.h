@@ -49,6 +49,8 @@ struct LineFrame {
   std::size_t beforeSize = 0;
   std::size_t betweenMoveBytes = 0;  // of `after` and `before` together
   std::size_t beforeMoveBytes = 0;
+  // Whether the buffers it fills are at least leastBufferFilledOnceALook.
+  bool buffersFilledOnceALook = false;
   // The bytes of `after` that its first characters take, by their count from
   // 0 to afterRoom: a line end counts as one; and whether the last of them is
   // a line end.
@@ -91,14 +93,16 @@ class LineFrameTexts {
     frame.beforeSize_ = before.size();
     return frame;
   }
-  // The frame as a kernel reads it, valid while this lives where it is.
-  LineFrame view() const {
+  // The frame as a kernel reads it, for buffers of `bufferSize` characters,
+  // valid while this lives where it is.
+  LineFrame view(std::size_t bufferSize) const {
     return {texts_,
             afterSize_,
             afterRoom_,
             beforeSize_,
             frameMoveBytes(afterSize_ + beforeSize_),
             frameMoveBytes(beforeSize_),
+            bufferSize >= leastBufferFilledOnceALook(afterSize_, beforeSize_),
             afterBytes_,
             afterEndsLine_};
   }

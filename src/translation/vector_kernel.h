@@ -163,25 +163,28 @@ bool goOnAt(FullBuffers& full, char* fullEnd, bool byLineEnd) {
 }
 
 // The same for each buffer that a text with no line end, made up to `out`,
-// filled to `limit`, which moves on past them to the next one's end: a long
-// `before` may fill more than one before the translation looks. False once
-// it may not go on, `limit` then at the end of the first buffer not
-// recorded.
+// filled to `limit`, which moves on past them to the next one's end: unless
+// `filledOnceALook`, a long `before` may fill more than one before the
+// translation looks. False once it may not go on, `limit` then at the end of
+// the first buffer not recorded.
+template <bool filledOnceALook>
 bool goOnPast(FullBuffers& full, const char* out, char*& limit) {
   do {
     if (!goOnAt(full, limit, false)) return false;
     limit += full.size;
-  } while (out >= limit);
+  } while (!filledOnceALook && out >= limit);
   return true;
 }
 
 // The same for the buffer that `after`, from `out`, fills, where as many of
 // its characters as the room holds end; false, recording nothing, also
 // where `after` would fill another after it, which the stream's own way
-// then takes: the loop stays as short as the common case needs.
+// then takes: the loop stays as short as the common case needs. With
+// `filledOnceALook`, `after` is shorter than a buffer.
+template <bool filledOnceALook>
 bool goOnInside(FullBuffers& full, char* out, char*& limit, const LineFrame& frame) {
   const auto room = static_cast<std::size_t>(limit - out);
-  if (room + full.size <= frame.afterRoom) return false;
+  if (!filledOnceALook && room + full.size <= frame.afterRoom) return false;
   if (!goOnAt(full, out + frame.afterBytes[room], frame.afterEndsLine[room])) return false;
   limit += full.size;
   return true;
@@ -250,7 +253,10 @@ struct GroupKernel {
   // line's end a branch in it, so that the constants stay in registers for
   // the whole text; one loop for each way the frame is held, chosen once
   // for a frame.
+  // A frame whose buffers each look finds filled once at most, as the
+  // dialogue's own texts are, takes a loop that records one a look.
   static LinesTranslator linesTranslatorFor(const LineFrame& frame) {
+    if (!frame.buffersFilledOnceALook) return translateLinesWith<BetweenFromMemory, false>;
     return inRegistersFor<betweenInRegistersMost / frameMoveStep>(frame.betweenMoveBytes);
   }
   // The loop that holds a move of `bytes` between lines in registers, if it
@@ -258,16 +264,16 @@ struct GroupKernel {
   template <std::size_t steps>
   static LinesTranslator inRegistersFor(std::size_t bytes) {
     if constexpr (steps == 0) {
-      return translateLinesWith<BetweenFromMemory>;
+      return translateLinesWith<BetweenFromMemory, true>;
     } else {
       if (bytes == steps * frameMoveStep) {
-        return translateLinesWith<BetweenInRegisters<steps * frameMoveStep>>;
+        return translateLinesWith<BetweenInRegisters<steps * frameMoveStep>, true>;
       }
       return inRegistersFor<steps - 1>(bytes);
     }
   }
 
-  template <class Between>
+  template <class Between, bool filledOnceALook>
   static LinesBulk translateLinesWith(const char* text, std::size_t size, char* out, char* limit,
                                       const LineFrame& frame, bool inLine, FullBuffers& full) {
     constexpr std::size_t group = Isa::group;
@@ -292,17 +298,17 @@ struct GroupKernel {
       if (lineFeeds == 0) {
         out += made;
         at += group;
-        if (out >= limit && !goOnPast(full, out, limit)) return stopped(LinesStop::full);
+        if (out >= limit && !goOnPast<filledOnceALook>(full, out, limit)) return stopped(LinesStop::full);
         continue;
       }
       const auto before = static_cast<unsigned>(__builtin_ctz(lineFeeds));
       out += piecesSize(others, before);
       at += before;
-      if (out >= limit && !goOnPast(full, out, limit)) return stopped(LinesStop::full);
+      if (out >= limit && !goOnPast<filledOnceALook>(full, out, limit)) return stopped(LinesStop::full);
       ++at;  // the line feed
       // The buffer fills inside `after`.
       if (afterRoom >= static_cast<std::size_t>(limit - out) &&
-          !goOnInside(full, out, limit, frame)) {
+          !goOnInside<filledOnceALook>(full, out, limit, frame)) {
         return stopped(LinesStop::roomAfter);
       }
       // `after`, and `before` for the next line, which may run on.

@@ -337,7 +337,8 @@ TEST(LineFrames, MapEachCharacterOfTheClosingLinesToItsBytes) {
   for (const FrameCase& test : cases) {
     ASSERT_TRUE(WholeFrame::fits(test.lines, test.lineEnd.size(), ""));
     const WholeFrame texts = WholeFrame::of(test.lines, test.lineEnd, "");
-    const detail::LineFrame frame = texts.view();
+    // Its maps alone, which no buffer size changes.
+    const detail::LineFrame frame = texts.view(0);
     const std::string where = ::testing::PrintToString(test.lines);
     ASSERT_EQ(frame.afterRoom, test.bytes.size()) << where;
     ASSERT_EQ(frame.afterSize, test.bytes.back()) << where;
@@ -365,7 +366,7 @@ TEST(LineFrames, TakeTextsUpToTheBytesTheyAreSizedFor) {
     const std::array<std::string_view, 2> afterLines = {after, ""};
     ASSERT_TRUE(Frame::fits(afterLines, lineEndSize, before)) << lineEndSize;
     const Frame texts = Frame::of(afterLines, lineEnd, before);
-    const detail::LineFrame frame = texts.view();
+    const detail::LineFrame frame = texts.view(0);
     std::string held = after;
     held += lineEnd;
     held += lineEnd;
@@ -460,17 +461,24 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
       const std::vector<std::string_view> afterLines(frameCase.after.begin(),
                                                      frameCase.after.end());
       const TestFrame texts = TestFrame::of(afterLines, frameCase.lineEnd, frameCase.before);
-      const detail::LineFrame frame = texts.view();
-      const std::size_t extraPerLine = frame.afterSize - frame.afterRoom;
-      const std::size_t runOn = detail::linesRunOn(frame.afterSize, frame.beforeSize);
-      const detail::LinesTranslator translateLines = kernel.linesTranslatorFor(frame);
-      for (const std::string& text : std::exchange(first, false) ? allTexts : someTexts) {
-        // The kernel may read past the text's end, whatever it finds there.
-        const std::string padded = text + std::string(detail::linesOverread, '\n');
-        const std::string_view view(padded.data(), text.size());
-        for (const bool inLine : {false, true}) {
-          const std::string whole = framedReference(text, text.size(), frame, inLine);
-          for (const std::size_t fullSize : frameCase.fullSizes) {
+      // Buffers on both sides of the least that each look finds filled once
+      // at most, which choose a loop of their own.
+      std::vector<std::size_t> fullSizes = frameCase.fullSizes;
+      const std::size_t filledOnce =
+          detail::leastBufferFilledOnceALook(texts.view(0).afterSize, texts.view(0).beforeSize);
+      fullSizes.insert(fullSizes.end(), {filledOnce - 1, filledOnce});
+      const bool allTextsHere = std::exchange(first, false);
+      for (const std::size_t fullSize : fullSizes) {
+        const detail::LineFrame frame = texts.view(fullSize);
+        const std::size_t extraPerLine = frame.afterSize - frame.afterRoom;
+        const std::size_t runOn = detail::linesRunOn(frame.afterSize, frame.beforeSize);
+        const detail::LinesTranslator translateLines = kernel.linesTranslatorFor(frame);
+        for (const std::string& text : allTextsHere ? allTexts : someTexts) {
+          // The kernel may read past the text's end, whatever it finds there.
+          const std::string padded = text + std::string(detail::linesOverread, '\n');
+          const std::string_view view(padded.data(), text.size());
+          for (const bool inLine : {false, true}) {
+            const std::string whole = framedReference(text, text.size(), frame, inLine);
             for (const std::size_t fullBuffers : {std::size_t{0}, std::size_t{3},
                                                    detail::fullBuffersCapacity + 2}) {
               for (std::size_t room = 1; room <= whole.size() + 8; ++room) {
@@ -558,8 +566,8 @@ TEST(LineKernels, MakeTheFramedTranslationOfWhatTheyTakeAndStayInsideTheirRunOn)
 // stops at the first one it may not, having made exactly what it took.
 TEST(LineKernels, GoOnPastNoMoreFullBuffersThanTheyMay) {
   const TestFrame texts = testFrame();
-  const detail::LineFrame frame = texts.view();
   constexpr std::size_t fullSize = 100;
+  const detail::LineFrame frame = texts.view(fullSize);
   // Each line makes at least its translation's seven characters: enough
   // lines to fill two buffers more than it may go on past.
   constexpr std::size_t lines = (detail::fullBuffersCapacity + 2) * fullSize / 7;
