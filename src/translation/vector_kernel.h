@@ -256,20 +256,21 @@ struct GroupKernel {
   // A frame whose buffers each look finds filled once at most, as the
   // dialogue's own texts are, takes a loop that records one a look.
   static LinesTranslator linesTranslatorFor(const LineFrame& frame) {
-    if (!frame.buffersFilledOnceALook) return translateLinesWith<BetweenFromMemory, false>;
-    return inRegistersFor<betweenInRegistersMost / frameMoveStep>(frame.betweenMoveBytes);
+    constexpr std::size_t mostSteps = betweenInRegistersMost / frameMoveStep;
+    return frame.buffersFilledOnceALook ? inRegistersFor<mostSteps, true>(frame.betweenMoveBytes)
+                                        : inRegistersFor<mostSteps, false>(frame.betweenMoveBytes);
   }
   // The loop that holds a move of `bytes` between lines in registers, if it
   // is of `steps` or fewer, else the loop that moves it from memory.
-  template <std::size_t steps>
+  template <std::size_t steps, bool filledOnceALook>
   static LinesTranslator inRegistersFor(std::size_t bytes) {
     if constexpr (steps == 0) {
-      return translateLinesWith<BetweenFromMemory, true>;
+      return translateLinesWith<BetweenFromMemory, filledOnceALook>;
     } else {
       if (bytes == steps * frameMoveStep) {
-        return translateLinesWith<BetweenInRegisters<steps * frameMoveStep>, true>;
+        return translateLinesWith<BetweenInRegisters<steps * frameMoveStep>, filledOnceALook>;
       }
-      return inRegistersFor<steps - 1>(bytes);
+      return inRegistersFor<steps - 1, filledOnceALook>(bytes);
     }
   }
 
