@@ -87,6 +87,11 @@ for ((k = 0; k < ${#kernels[@]}; ++k)); do
   demangled=$("$demangler" <<<"$mangled")
   while IFS=$'\t' read -r name readable; do
     [ -n "$name" ] || continue
+    # AddressSanitizer's indicator beside its Kernel, which stands or falls
+    # with the Kernel itself.
+    if [[ $name == __odr_asan.* ]] && [ "$("$demangler" <<<"${name#__odr_asan.}")" = "$kernel" ]; then
+      continue
+    fi
     elsewhere=$(others_defining "$k" "$name")
     if [ "$readable" = "$kernel" ]; then
       exported=1
