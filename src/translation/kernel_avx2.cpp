@@ -43,16 +43,16 @@ struct Avx2 {
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(thirtyTwo, _mm256_set1_epi8('\n'))));
   }
 
-  // A whole group: each eight needs itself and eight inserted vowels in both halves of
-  // the vector it is shuffled from, and two unpackings make those of all
-  // four, a permutation then picking each eight's. The four eights' offsets
+  // A whole group: each eight needs itself and eight inserted vowels in both
+  // halves of the vector it is shuffled from, and two unpackings make those
+  // of all four, a permutation then picking each eight's. The four eights' offsets
   // into the table are worked out together, sixteen bits each, and taken
   // one instruction each.
   static std::size_t spreadGroup(const char* characters, std::uint32_t others, char* out) {
     const __m256i all = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(characters));
-    const __m256i os = _mm256_set1_epi8(insertedVowel);
-    const __m256i firstAndThird = _mm256_unpacklo_epi64(all, os);
-    const __m256i secondAndFourth = _mm256_unpackhi_epi64(all, os);
+    const __m256i vowels = _mm256_set1_epi8(insertedVowel);
+    const __m256i firstAndThird = _mm256_unpacklo_epi64(all, vowels);
+    const __m256i secondAndFourth = _mm256_unpackhi_epi64(all, vowels);
     static_assert(sizeof(Spread) == 64);
     const __m128i offsets =
         _mm_slli_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(others))), 6);
@@ -61,11 +61,11 @@ struct Avx2 {
     // Hidden from the compiler as the same address, so that each lookup
     // takes its offset inside its own addressing, not after an addition.
     asm("" : "+r"(sizes));
-    const auto spreadAt = [&](__m256i withOs, int offset, char* to) {
+    const auto spreadAt = [&](__m256i withVowels, int offset, char* to) {
       _mm256_storeu_si256(
           reinterpret_cast<__m256i*>(to),
           _mm256_shuffle_epi8(
-              withOs, _mm256_load_si256(reinterpret_cast<const __m256i*>(orders + offset))));
+              withVowels, _mm256_load_si256(reinterpret_cast<const __m256i*>(orders + offset))));
       return *reinterpret_cast<const std::size_t*>(sizes + offset);
     };
     std::size_t made =
@@ -80,13 +80,14 @@ struct Avx2 {
   }
 
   static std::size_t spread(__m128i eight, const Spread& spread, char* out) {
-    // The eight in every quarter, then inserted vowels in the upper quarter of each half.
-    const __m256i withOs =
+    // The eight in every quarter, then inserted vowels in the upper quarter
+    // of each half.
+    const __m256i withVowels =
         _mm256_blend_epi32(_mm256_broadcastq_epi64(eight), _mm256_set1_epi8(insertedVowel), 0xcc);
     _mm256_storeu_si256(
         reinterpret_cast<__m256i*>(out),
         _mm256_shuffle_epi8(
-            withOs, _mm256_load_si256(reinterpret_cast<const __m256i*>(spread.order))));
+            withVowels, _mm256_load_si256(reinterpret_cast<const __m256i*>(spread.order))));
     return spread.size;
   }
 };

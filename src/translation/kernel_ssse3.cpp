@@ -31,15 +31,16 @@ struct Ssse3 {
     return vector::spreadEights<Ssse3, group>(characters, others, out);
   }
 
-  // The eight characters in the low half of `eight`, the inserted vowel in each byte of
-  // the high half, shuffled by the spread's order in two sixteens.
+  // The eight characters in the low half of `eight`, the inserted vowel in
+  // each byte of the high half, shuffled by the spread's order in two
+  // sixteens.
   static std::size_t spread(__m128i eight, const Spread& spread, char* out) {
-    const __m128i withOs = _mm_unpacklo_epi64(eight, _mm_set1_epi8(insertedVowel));
+    const __m128i withVowels = _mm_unpacklo_epi64(eight, _mm_set1_epi8(insertedVowel));
     const auto* order = reinterpret_cast<const __m128i*>(spread.order);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_shuffle_epi8(withOs, _mm_load_si128(order)));
+                     _mm_shuffle_epi8(withVowels, _mm_load_si128(order)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                     _mm_shuffle_epi8(withOs, _mm_load_si128(order + 1)));
+                     _mm_shuffle_epi8(withVowels, _mm_load_si128(order + 1)));
     return spread.size;
   }
 };

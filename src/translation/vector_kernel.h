@@ -246,15 +246,9 @@ struct GroupKernel {
     return {size, made};
   }
 
-  // Lines together, a group at a time from each line's start, read past
-  // the text's end if need be. The group that holds a line's line feed is
-  // spread whole, but only its characters before the line feed are counted,
-  // so that what follows overwrites the rest. One loop of groups, with the
-  // line's end a branch in it, so that the constants stay in registers for
-  // the whole text; one loop for each way the frame is held, chosen once
-  // for a frame.
-  // A frame whose buffers each look finds filled once at most, as the
-  // dialogue's own texts are, takes a loop that records one a look.
+  // The loop for `frame`, chosen once for it: a frame whose buffers each
+  // look finds filled once at most, as the dialogue's own texts are, takes
+  // a loop that records one a look.
   static LinesTranslator linesTranslatorFor(const LineFrame& frame) {
     constexpr std::size_t mostSteps = betweenInRegistersMost / frameMoveStep;
     return frame.buffersFilledOnceALook ? inRegistersFor<mostSteps, true>(frame.betweenMoveBytes)
@@ -274,6 +268,12 @@ struct GroupKernel {
     }
   }
 
+  // Lines together, a group at a time from each line's start, read past
+  // the text's end if need be. The group that holds a line's line feed is
+  // spread whole, but only its characters before the line feed are counted,
+  // so that what follows overwrites the rest. One loop of groups, with the
+  // line's end a branch in it, so that the constants stay in registers for
+  // the whole text; one loop for each way the frame is held.
   template <class Between, bool filledOnceALook>
   static LinesBulk translateLinesWith(const char* text, std::size_t size, char* out, char* limit,
                                       const LineFrame& frame, bool inLine, FullBuffers& full) {
@@ -299,13 +299,17 @@ struct GroupKernel {
       if (lineFeeds == 0) {
         out += made;
         at += group;
-        if (out >= limit && !goOnPast<filledOnceALook>(full, out, limit)) return stopped(LinesStop::full);
+        if (out >= limit && !goOnPast<filledOnceALook>(full, out, limit)) {
+          return stopped(LinesStop::full);
+        }
         continue;
       }
       const auto before = static_cast<unsigned>(__builtin_ctz(lineFeeds));
       out += piecesSize(others, before);
       at += before;
-      if (out >= limit && !goOnPast<filledOnceALook>(full, out, limit)) return stopped(LinesStop::full);
+      if (out >= limit && !goOnPast<filledOnceALook>(full, out, limit)) {
+        return stopped(LinesStop::full);
+      }
       ++at;  // the line feed
       // The buffer fills inside `after`.
       if (afterRoom >= static_cast<std::size_t>(limit - out) &&

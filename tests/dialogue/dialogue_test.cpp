@@ -120,9 +120,7 @@ TEST(Dialogue, ABlockIsWrittenWhenFullWhereverItFallsAmongTheLinesThatCloseACycl
       fake.lineEndForm = lineEnd;
       for (const std::string& line : lines) {
         const std::string text = line + "\n";
-        for (std::size_t at = 0; at < text.size(); at += streamBufferSize) {
-          fake.deliver(text.substr(at, streamBufferSize));
-        }
+        fake.deliverInReads(text, streamBufferSize);
       }
       EXPECT_EQ(runUntilStopped(fake), "<stdin>: hGetLine: end of file");
       std::vector<std::pair<K, std::size_t>> calls;

@@ -25,6 +25,12 @@ class FakeDescriptors : public platform::Descriptors {
  public:
   // What successive reads deliver; after the last, every read is end of input.
   void deliver(std::string bytes) { reads_.push_back(Read{std::move(bytes), 0, {}}); }
+  // `bytes` over as many reads of `readSize` as they fill, the last with the rest.
+  void deliverInReads(std::string_view bytes, std::size_t readSize) {
+    for (std::size_t at = 0; at < bytes.size(); at += readSize) {
+      deliver(std::string(bytes.substr(at, readSize)));
+    }
+  }
   void failRead(int error) { reads_.push_back(Read{"", error, {}}); }
   // A read that runs `action` (as a console event might arrive while the
   // read waits) and then delivers `bytes`.

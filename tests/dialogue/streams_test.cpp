@@ -75,9 +75,7 @@ TEST(LineInput, ALineOfSeveralBlocksIsHandedOutAndTranslatedWhole) {
     line += static_cast<char>('a' + i % 26);
   }
   FakeDescriptors fake;
-  for (std::size_t at = 0; at < line.size(); at += streamBufferSize) {
-    fake.deliver(line.substr(at, streamBufferSize));
-  }
+  fake.deliverInReads(line, streamBufferSize);
   fake.deliver("\nshort\n");
   InputStream input(fake);
   const LineParts parts = input.readLine();
@@ -178,9 +176,7 @@ TEST(LineInput, FindsEachLineEndWhereverItFalls) {
       std::string bytes;
       for (const std::string& line : lines) bytes += line + "\n";
       FakeDescriptors fake;
-      for (std::size_t at = 0; at < bytes.size(); at += readSize) {
-        fake.deliver(bytes.substr(at, readSize));
-      }
+      fake.deliverInReads(bytes, readSize);
       InputStream input(fake);
       for (const std::string& line : lines) {
         ASSERT_EQ(joined(input.readLine()), line)
@@ -354,9 +350,7 @@ TEST(LineInput, AGatheredLinesStorageIsGivenBackAtTheNextLine) {
       (longLine.size() + LineStorage::blockSize - 1) / LineStorage::blockSize;
   for (const bool takenWhole : {true, false}) {
     FakeDescriptors fake;
-    for (std::size_t at = 0; at < longLine.size(); at += aRead) {
-      fake.deliver(longLine.substr(at, aRead));
-    }
+    fake.deliverInReads(longLine, aRead);
     fake.deliver("\nab\n");
     InputStream input(fake);
     EXPECT_TRUE(joined(input.readLine()) == longLine);

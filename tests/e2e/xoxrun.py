@@ -179,13 +179,16 @@ def waiting_for_input(process, given=0, since=None, timeout=WAIT):
                     f"a read of standard input that follows the {given} bytes given", timeout)
 
 
+def _asleep_in_a_write(pid):
+    """Whether the process sleeps in a write to its standard output."""
+    where = _where(pid)
+    return where is not None and _asleep_in(where[1], where[2], _WRITE_SYSCALL, 1)
+
+
 def wait_until_writing(process, timeout=WAIT):
     """Waits until the process sleeps in a write to its standard output."""
-    def writing():
-        where = _where(process.pid)
-        return True if where is not None and _asleep_in(where[1], where[2], _WRITE_SYSCALL, 1) else None
-
-    wait_for(process, writing, "a write to standard output that waits", timeout)
+    wait_for(process, lambda: True if _asleep_in_a_write(process.pid) else None,
+             "a write to standard output that waits", timeout)
 
 
 def waiting_with_output_held(process, timeout=WAIT):
@@ -199,11 +202,7 @@ def waiting_with_output_held(process, timeout=WAIT):
         # The pipe first: a write shown sleeping after the pipe was seen
         # filled cannot have gone on.
         held = _unread(process.stdout)
-        where = _where(process.pid)
-        if (where is not None and held >= capacity // 2
-                and _asleep_in(where[1], where[2], _WRITE_SYSCALL, 1)):
-            return True
-        return None
+        return True if _asleep_in_a_write(process.pid) and held >= capacity // 2 else None
 
     wait_for(process, held_in_a_write, "a write that waits on a standard output held full",
              timeout)
@@ -213,14 +212,12 @@ def read_exactly(pipe, count, timeout=WAIT):
     """Reads `count` bytes from `pipe` and no more, waiting for each part in
     select with the time left; fails at the pipe's end or at the limit."""
     deadline = time.monotonic() + timeout
-    descriptor = pipe.fileno()
     parts = []
     got = 0
     while got < count:
-        ready, _, _ = select.select([descriptor], [], [], max(0.0, deadline - time.monotonic()))
-        if not ready:
+        part = _read_within(pipe.fileno(), deadline - time.monotonic(), most=count - got)
+        if part is None:
             raise AssertionError(f"{timeout} s passed with {got} of {count} bytes read")
-        part = os.read(descriptor, min(count - got, 1 << 20))
         if not part:
             raise AssertionError(f"the output ended after {got} of {count} bytes")
         parts.append(part)
@@ -237,22 +234,23 @@ def wait_until_stopped(process, timeout=WAIT):
     wait_for(process, stopped, "a stop by a signal", timeout)
 
 
-def _read_some(descriptor) -> bytes:
-    """What a descriptor found ready to read gives: b"" at its end, which a
-    terminal gives as EIO once every copy of its other side is closed."""
+def _read_some(descriptor, most=1 << 16) -> bytes:
+    """What a descriptor found ready to read gives, `most` bytes at most: b""
+    at its end, which a terminal gives as EIO once every copy of its other
+    side is closed."""
     try:
-        return os.read(descriptor, 1 << 16)
+        return os.read(descriptor, most)
     except OSError as error:
         if error.errno == errno.EIO:
             return b""
         raise
 
 
-def _read_within(descriptor, seconds):
-    """What the descriptor gives once it is ready (b"" at its end), or None
-    if it is not ready within `seconds`."""
+def _read_within(descriptor, seconds, most=1 << 16):
+    """What the descriptor gives once it is ready, `most` bytes at most (b""
+    at its end), or None if it is not ready within `seconds`."""
     ready, _, _ = select.select([descriptor], [], [], max(0.0, seconds))
-    return _read_some(descriptor) if ready else None
+    return _read_some(descriptor, most) if ready else None
 
 
 def read_to_end(descriptors, deadline):
