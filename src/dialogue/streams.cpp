@@ -1,13 +1,9 @@
 #include "dialogue/streams.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
-#include <utility>
 
 #include "dialogue/ending_reserve.h"
-#include "dialogue/stream_error.h"
 
 namespace xox {
 
@@ -16,29 +12,9 @@ BufferMode modeForDevice(platform::Descriptors& descriptors, int descriptor) {
   return descriptors.isCharacterDevice(descriptor) ? BufferMode::line : BufferMode::block;
 }
 
-StreamError readError(int errorNumber) {
-  return StreamError::fromErrorNumber(errorNumber, std::string(operationName::lineInput),
-                                      std::string(streamName::input));
+[[noreturn]] void raiseInterrupted() {
+  raiseEnding([] { return Interrupted(); });
 }
-
-StreamError writeError(int errorNumber, std::string_view operation, std::string_view streamName) {
-  return StreamError::fromErrorNumber(errorNumber, std::string(operation), std::string(streamName));
-}
-
-// A plain text as a source, so that every text goes into the buffer one way.
-class ViewSource final : public TextSource {
- public:
-  explicit ViewSource(std::string_view text) : text_(text) {}
-  std::size_t copyTo(char* out, std::size_t room) override {
-    const std::size_t taken = std::min(room, text_.size());
-    std::memcpy(out, text_.data(), taken);
-    text_.remove_prefix(taken);
-    return taken;
-  }
-
- private:
-  std::string_view text_;
-};
 }  // namespace
 
 int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_view& bytes,
@@ -57,99 +33,64 @@ int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_vie
   return 0;
 }
 
-InputStream::InputStream(platform::Descriptors& descriptors) : descriptors_(descriptors) {}
+// Room for the bytes of a line shorter than a read, kept in front, and a read
+// after them.
+InputStream::InputStream(platform::Descriptors& descriptors)
+    : descriptors_(descriptors), buffer_(new char[2 * detail::readBytes]) {}
 
-LineParts InputStream::gatheredLine() {
+LineParts InputStream::readLine() {
+  // Only a line gathered last time leaves anything to give back.
+  if (!gathered_.empty()) gathered_.clear();
   for (;;) {
-    if (!(gathered_.empty() && moveRestToFront())) {
-      gathered_.append({buffer_.data() + readPosition_, writePosition_ - readPosition_});
-      readPosition_ = writePosition_ = 0;
+    char* const held = buffer_.get() + readPosition_;
+    const std::size_t heldSize = writePosition_ - readPosition_;
+    if (const void* lineFeed = std::memchr(held, '\n', heldSize)) {
+      const auto size = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - held);
+      readPosition_ += size + 1;
+      if (gathered_.empty()) return handedOut(LineParts({held, size}));
+      gathered_.append({held, size});
+      return handedOut(gathered_.parts());
     }
+    if (gathered_.empty() && heldSize < detail::readBytes) {
+      std::memmove(buffer_.get(), held, heldSize);
+      writePosition_ = heldSize;
+    } else {
+      gathered_.append({held, heldSize});
+      writePosition_ = 0;
+    }
+    readPosition_ = 0;
     if (!refill()) {
       // The last line of the input needs no terminator.
       if (!gathered_.empty()) return handedOut(gathered_.parts());
       if (writePosition_ == 0) raiseEnding(StreamError::endOfFile);
       readPosition_ = writePosition_;
-      return handedOut(LineParts({buffer_.data(), writePosition_}));
-    }
-    if (std::size_t lineFeed = 0; takeLineFeed(lineFeed)) {
-      readPosition_ = lineFeed + 1;
-      // Nothing gathered before: the line lies whole in the buffer.
-      if (gathered_.empty()) return handedOut(LineParts({buffer_.data(), lineFeed}));
-      gathered_.append({buffer_.data(), lineFeed});
-      return handedOut(gathered_.parts());
+      return handedOut(LineParts({buffer_.get(), writePosition_}));
     }
   }
-}
-
-std::string_view InputStream::takeWholeLines() {
-  // A line gathered last time is given back here as in readLine, which a run
-  // of reads that each bring a line feed never reaches.
-  if (!gathered_.empty()) gathered_.clear();
-  if (readPosition_ >= wholeLinesEnd_) {
-    // Every line feed is taken, so fewer bytes than a read are left, which
-    // always go to the front. A read that brings no line feed leaves no
-    // whole line: wholeLinesEnd_ is 0, and so is readPosition_.
-    if (!moveRestToFront()) return {};
-    if (!refill()) {
-      endPending_ = true;
-      return {};
-    }
-  }
-  const std::string_view lines(buffer_.data() + readPosition_, wholeLinesEnd_ - readPosition_);
-  readPosition_ = wholeLinesEnd_;
-  // None of the rest is a line feed.
-  untaken_ = 0;
-  lineFeedWord_ = lineFeeds_.size() - 1;
-  lineFeedsMarked_ = true;
-  if (descriptors_.interruptionRequested()) raiseInterrupted();
-  return lines;
-}
-
-bool InputStream::moveRestToFront() {
-  const std::size_t rest = writePosition_ - readPosition_;
-  if (rest >= streamBufferSize) return false;
-  std::memmove(buffer_.data(), buffer_.data() + readPosition_, rest);
-  readPosition_ = 0;
-  writePosition_ = rest;
-  return true;
-}
-
-bool InputStream::markLineFeeds() {
-  if (lineFeedsMarked_) return false;
-  detail::markLineFeeds(buffer_.data() + lineFeedsFrom_, writePosition_ - lineFeedsFrom_,
-                        lineFeeds_);
-  lineFeedsMarked_ = true;
-  return true;
-}
-
-void InputStream::raiseInterrupted() {
-  raiseEnding([] { return Interrupted(); });
 }
 
 bool InputStream::refill() {
-  if (std::exchange(endPending_, false)) return false;
   for (;;) {
-    char* const into = buffer_.data() + writePosition_;
-    const platform::IoResult result =
-        descriptors_.read(platform::standardInput, into, streamBufferSize);
+    const platform::IoResult result = descriptors_.read(
+        platform::standardInput, buffer_.get() + writePosition_, detail::readBytes);
     // Checked before the result is looked at: a read cut short by Ctrl-C
     // reports nothing read, which must not be taken for end of input.
-    if (descriptors_.interruptionRequested()) raiseEnding([] { return Interrupted(); });
+    if (descriptors_.interruptionRequested()) raiseInterrupted();
     if (result.failed()) {
       if (result.error == EINTR) continue;  // a signal that asked for nothing
-      raiseEnding([&] { return readError(result.error); });
+      raiseEnding([&] {
+        return StreamError::fromErrorNumber(result.error, std::string(operationName::lineInput),
+                                            std::string(streamName::input));
+      });
     }
-    lineFeedsFrom_ = writePosition_;
-    untaken_ = 0;
-    lineFeedWord_ = lineFeeds_.size() - 1;
-    const std::size_t pastLast = detail::fastest.pastLastLineFeed(into, result.count);
-    wholeLinesEnd_ = pastLast == 0 ? 0 : writePosition_ + pastLast;
-    // A read without a line feed leaves nothing to mark.
-    lineFeedsMarked_ = pastLast == 0;
     writePosition_ += result.count;
     return result.count > 0;
   }
+}
+
+LineParts InputStream::handedOut(LineParts line) {
+  if (descriptors_.interruptionRequested()) raiseInterrupted();
+  return line;
 }
 
 OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
@@ -158,169 +99,100 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
       descriptor_(descriptor),
       name_(name),
       mode_(mode),
-      lineEndSize_(descriptors.lineEnd().size()),
-      limit_(buffer_.data() + capacity()) {
-  std::copy_n(descriptors.lineEnd().data(), lineEndSize_, lineEnd_.begin());
-  fullBuffers_.size = streamBufferSize;
-}
+      lineEnd_(descriptors.lineEnd()),
+      staged_(new char[detail::stagingBytes + detail::translatedApartBytes]),
+      start_(staged_.get()),
+      end_(start_),
+      limit_(start_ + capacity()) {}
 
-PreparedLines OutputStream::prepare(std::span<const std::string_view> lines) const {
-  PreparedLines prepared;
-  prepared.lines_ = lines;
-  for (std::string_view line : lines) {
-    if (prepared.size_ + line.size() + lineEndSize_ > PreparedLines::maxBytes) {
-      prepared.characters_ = std::numeric_limits<std::size_t>::max();
-      return prepared;
-    }
-    std::copy(line.begin(), line.end(), prepared.bytes_.begin() + prepared.size_);
-    std::copy_n(lineEnd_.begin(), lineEndSize_,
-                prepared.bytes_.begin() + prepared.size_ + line.size());
-    prepared.size_ += line.size() + lineEndSize_;
-    prepared.characters_ += line.size() + 1;
-  }
-  return prepared;
-}
-
-FramedLines OutputStream::prepareFrame(std::string_view before,
-                                       std::span<const std::string_view> after,
-                                       detail::LinesTranslatorFor translateFor) const {
-  // Any buffer size: a translation of lines records each buffer a frame
-  // fills, however many that is.
-  if (mode_ != BufferMode::block || !detail::DialogueFrame::fits(after, lineEndSize_, before)) {
-    return {prepare(after), {}, nullptr};
-  }
-  return {prepare(after),
-          detail::DialogueFrame::of(after, {lineEnd_.data(), lineEndSize_}, before),
-          translateFor};
-}
-
-void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& frame) {
-  bool inLine = false;
-  while (!lines.empty()) {
-    // Each buffer the translation goes on past takes at most
-    // fullBufferBytes, and the one after it oneBufferBytes: as many as fit
-    // from the first held byte, and none once a failed write has left that
-    // byte past the full buffers' room.
-    fullBuffers_.count = 0;
-    const std::ptrdiff_t room = buffer_.data() + detail::fullBuffersBytes - start_;
-    fullBuffers_.available =
-        static_cast<std::size_t>(std::max<std::ptrdiff_t>(room, 0)) / detail::fullBufferBytes;
-    const detail::LinesBulk bulk = frame.translate_(lines.data(), lines.size(), end_, limit_,
-                                                    frame.view_, inLine, fullBuffers_);
-    lines.remove_prefix(bulk.taken);
-    end_ = bulk.end;
-    limit_ = bulk.limit;
-    if (fullBuffers_.count != 0) writeFullBuffers();
-    switch (bulk.stop) {
-      case detail::LinesStop::done:
-        return;
-      case detail::LinesStop::full:
-        writeFull(static_cast<std::size_t>(end_ - limit_), operationName::textOutput);
-        inLine = true;
-        break;
-      case detail::LinesStop::roomAfter:
-        writeLines(frame.after_);
-        inLine = false;
-        break;
-    }
-  }
-}
-
-void OutputStream::writeFullBuffers() {
-  for (std::size_t i = 0; i < fullBuffers_.count; ++i) {
-    char* const fullEnd = fullBuffers_.ends[i];
-    std::string_view held(start_, static_cast<std::size_t>(fullEnd - start_));
-    const int error = writeAll(descriptors_, descriptor_, held, OnInterruption::stop);
-    if (error != 0 || descriptors_.interruptionRequested()) {
-      // What was made past this buffer never leaves, as it would not have
-      // been made yet.
-      start_ = fullEnd - held.size();
-      end_ = limit_ = fullEnd;
-      raiseWriteFailure(error, fullBuffers_.filledByLineEnd[i] ? operationName::characterOutput
-                                                               : operationName::textOutput);
-    }
-    // The rest stays where it is: the translation begins no buffer where it
-    // would not have room for all it may hold.
-    start_ = fullEnd;
-  }
-}
-
-void OutputStream::flush() noexcept { writeOutHeld(OnInterruption::carryOn); }
-
-void OutputStream::putAndWrite(std::string_view text, std::string_view operation) {
-  ViewSource source(text);
-  put(source, operation);
-}
-
-void OutputStream::putAndWrite(TextSource& text, std::size_t ranOn, std::string_view operation) {
+void OutputStream::putLines(std::string_view text) {
   for (;;) {
-    writeFull(ranOn, operation);
-    const std::size_t roomBefore = room();
-    const std::size_t copied = text.copyTo(end_, roomBefore);
-    if (copied < roomBefore) {
-      end_ += copied;
-      return;
-    }
-    ranOn = copied - roomBefore;
+    const std::size_t lineFeed = text.find('\n');
+    putBytes(text.substr(0, lineFeed));
+    if (lineFeed == std::string_view::npos) return;
+    putLineEnd(operationName::textOutput);
+    text.remove_prefix(lineFeed + 1);
   }
 }
 
-void OutputStream::writeFull(std::size_t ranOn, std::string_view operation) {
-  // What ran on past the full buffer leaves with the next one. Should this
-  // write raise, it never leaves, as it would not have been made.
-  const char* const pastFull = limit_;
-  end_ = limit_;
-  writeOutHeldOrRaise(operation);
-  holdRunOn(pastFull, ranOn, operation);
-}
-
-void OutputStream::holdRunOn(const char* from, std::size_t size, std::string_view operation) {
-  while (size >= room()) {
+void OutputStream::putBytes(std::string_view bytes) {
+  while (bytes.size() >= room()) {
     const std::size_t taken = room();
-    std::memmove(end_, from, taken);
-    from += taken;
-    size -= taken;
-    end_ = limit_;
-    writeOutHeldOrRaise(operation);
+    end_ = std::copy_n(bytes.data(), taken, end_);
+    bytes.remove_prefix(taken);
+    writeOut(operationName::textOutput, false);
   }
-  std::memmove(end_, from, size);
-  end_ += size;
+  end_ = std::copy(bytes.begin(), bytes.end(), end_);
 }
 
-void OutputStream::putLineEnd() {
-  // Only a buffer that a failed write left full has no room for it.
-  if (end_ == limit_) writeOutHeldOrRaise(operationName::characterOutput);
-  holdLineEnd();
-  if (mode_ == BufferMode::line || end_ == limit_) {
-    writeOutHeldOrRaise(operationName::characterOutput);
+void OutputStream::putTranslation(LineParts line) {
+  for (std::string_view part = line.next(); !part.empty(); part = line.next()) {
+    while (!part.empty()) {
+      const std::string_view step = part.substr(0, detail::translationStep);
+      part.remove_prefix(step.size());
+      if constexpr (detail::translatedApartBytes != 0) {
+        // A vowel that is a line feed makes line ends, which go the way of
+        // any text's: translated apart, behind the staging area.
+        char* const apart = staged_.get() + detail::stagingBytes;
+        putText({apart, static_cast<std::size_t>(ma(step, apart) - apart)});
+        continue;
+      }
+      end_ = ma(step, end_);
+      if (end_ >= limit_) writeOut(operationName::textOutput, false);
+    }
   }
 }
 
-int OutputStream::writeOutHeld(OnInterruption onInterruption) noexcept {
+void OutputStream::putLineEnd(std::string_view operation) {
+  end_ = std::copy(lineEnd_.begin(), lineEnd_.end(), end_);
+  limit_ += lineEnd_.size() - 1;
+  writeOut(operation, true);
+}
+
+void OutputStream::writeOut(std::string_view operation, bool atLineEnd) {
+  // Only a translation runs on past a full buffer, and it holds no line end:
+  // each buffer after the first is streamBufferSize bytes.
+  while (end_ >= limit_) {
+    writeHeld(limit_, operation);
+    limit_ = start_ + capacity();
+  }
+  if (atLineEnd && mode_ != BufferMode::block) {
+    writeHeld(end_, operation);
+    limit_ = start_ + capacity();
+  }
+  if (start_ == staged_.get()) return;
+  // What a full buffer left is moved to the front, so that a step's
+  // translation always has room after it.
+  const std::size_t held = static_cast<std::size_t>(end_ - start_);
+  std::memmove(staged_.get(), start_, held);
+  limit_ -= start_ - staged_.get();
+  start_ = staged_.get();
+  end_ = start_ + held;
+}
+
+void OutputStream::writeHeld(char* upTo, std::string_view operation) {
+  std::string_view held(start_, static_cast<std::size_t>(upTo - start_));
+  const int error = writeAll(descriptors_, descriptor_, held, OnInterruption::stop);
+  start_ = upTo - held.size();
+  if (error != 0 || descriptors_.interruptionRequested()) {
+    // A reader that quit at the same Ctrl-C, or a write the interruption
+    // cut short, is part of the interruption, not a failure.
+    end_ = limit_ = upTo;
+    if (descriptors_.interruptionRequested()) raiseInterrupted();
+    raiseEnding([&] {
+      return StreamError::fromErrorNumber(error, std::string(operation), std::string(name_));
+    });
+  }
+}
+
+void OutputStream::flush() noexcept {
   std::string_view held(start_, static_cast<std::size_t>(end_ - start_));
-  const int error = writeAll(descriptors_, descriptor_, held, onInterruption);
+  writeAll(descriptors_, descriptor_, held, OnInterruption::carryOn);
   start_ = end_ - held.size();
   if (held.empty()) {
-    start_ = end_ = buffer_.data();
-    limit_ = buffer_.data() + capacity();
+    start_ = end_ = staged_.get();
+    limit_ = start_ + capacity();
   }
-  return error;
-}
-
-void OutputStream::writeOutHeldOrRaise(std::string_view operation) {
-  const int error = writeOutHeld(OnInterruption::stop);
-  if (error != 0 || descriptors_.interruptionRequested()) raiseWriteFailure(error, operation);
-}
-
-void OutputStream::raiseWriteFailure(int error, std::string_view operation) {
-  // Checked first: a reader that quit at the same Ctrl-C, or a write the
-  // interruption cut short, is part of the interruption, not a failure.
-  raiseIfInterrupted();
-  raiseEnding([&] { return writeError(error, operation, name_); });
-}
-
-void OutputStream::raiseIfInterrupted() {
-  if (descriptors_.interruptionRequested()) raiseEnding([] { return Interrupted(); });
 }
 
 OutputStream& StandardStreams::output() {

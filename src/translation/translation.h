@@ -4,6 +4,7 @@
 // lower-case o), then the consonant again; every other character is copied.
 // Pure functions only.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -128,5 +129,15 @@ inline JoinedPieces clean(const LinePieces& pieces) { return JoinedPieces(pieces
 
 // The translated line, handed out a part at a time.
 inline JoinedPieces ma(std::string_view line) { return clean(recursion(line)); }
+
+// merge: stand-in until the kernels' pure translation lands.
+inline constexpr std::size_t translationSlack = 128;
+inline char* ma(std::string_view line, char* out) {
+  for (const char character : line) {
+    const std::string_view piece = match(character);
+    out = std::copy(piece.begin(), piece.end(), out);
+  }
+  return out;
+}
 
 }  // namespace xox
