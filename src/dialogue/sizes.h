@@ -32,9 +32,11 @@ inline constexpr std::size_t readBytes = std::max<std::size_t>(streamBufferSize,
 // translated and cut into writes a step at a time, never whole.
 inline constexpr std::size_t translationStep = 4096;
 // Where output is staged: a full buffer whose every character is a line
-// end, and a step's translation after it.
-inline constexpr std::size_t stagingBytes =
-    maxLineEndBytes * streamBufferSize + 3 * translationStep + translationSlack;
+// end, a step's translation after it, and what the fixed move of a line end
+// and the translation may write past what they make.
+inline constexpr std::size_t stagingBytes = maxLineEndBytes * streamBufferSize +
+                                            3 * translationStep +
+                                            std::max(translationSlack, maxLineEndBytes);
 // Where a step is translated apart, behind the staging area, when the vowel
 // is a line feed: its line ends are then put as any text's are.
 inline constexpr std::size_t translatedApartBytes =

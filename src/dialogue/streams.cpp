@@ -99,11 +99,13 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
       descriptor_(descriptor),
       name_(name),
       mode_(mode),
-      lineEnd_(descriptors.lineEnd()),
+      lineEndSize_(descriptors.lineEnd().size()),
       staged_(new char[detail::stagingBytes + detail::translatedApartBytes]),
       start_(staged_.get()),
       end_(start_),
-      limit_(start_ + capacity()) {}
+      limit_(start_ + capacity()) {
+  std::copy_n(descriptors.lineEnd().data(), lineEndSize_, lineEnd_.begin());
+}
 
 void OutputStream::putLines(std::string_view text) {
   for (;;) {
@@ -141,12 +143,6 @@ void OutputStream::putTranslation(LineParts line) {
       if (end_ >= limit_) writeOut(operationName::textOutput, false);
     }
   }
-}
-
-void OutputStream::putLineEnd(std::string_view operation) {
-  end_ = std::copy(lineEnd_.begin(), lineEnd_.end(), end_);
-  limit_ += lineEnd_.size() - 1;
-  writeOut(operation, true);
 }
 
 void OutputStream::writeOut(std::string_view operation, bool atLineEnd) {

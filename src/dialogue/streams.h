@@ -6,7 +6,9 @@
 // interruption as Interrupted.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -113,7 +115,15 @@ class OutputStream {
   void putLines(std::string_view text);
   // Text without a line feed, in bytes as they leave, however much of it.
   void putBytes(std::string_view bytes);
-  void putLineEnd(std::string_view operation);
+  // Inline, as every line passes here: in block mode a line end that leaves
+  // room after it is only held. Both bytes of the longest line end are
+  // stored, in one fixed move, and a shorter one's second overwritten later.
+  void putLineEnd(std::string_view operation) {
+    std::memcpy(end_, lineEnd_.data(), detail::maxLineEndBytes);
+    end_ += lineEndSize_;
+    limit_ += lineEndSize_ - 1;
+    if (end_ >= limit_ || mode_ != BufferMode::block) writeOut(operation, true);
+  }
   // The write rule: every full buffer is written, and in line mode, or
   // unbuffered, `atLineEnd` writes all that is held. A write that fails, or
   // that an interruption stops or follows, raises, naming `operation`, and
@@ -126,7 +136,8 @@ class OutputStream {
   int descriptor_;
   std::string_view name_;
   BufferMode mode_;
-  std::string_view lineEnd_;
+  std::array<char, detail::maxLineEndBytes> lineEnd_{};
+  std::size_t lineEndSize_;
   std::unique_ptr<char[]> staged_;
   char* start_;  // the first byte held, not yet written
   char* end_;    // where the next byte goes
