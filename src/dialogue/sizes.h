@@ -5,6 +5,7 @@
 // any buffer size from one character up, is one edit here.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -14,8 +15,13 @@ namespace xox {
 
 inline constexpr std::string_view prompt = "Write your string: ";
 inline constexpr std::string_view label = "Translated: ";
+// Texts as a list of lines, of any count, none included.
+template <typename... Texts>
+constexpr std::array<std::string_view, sizeof...(Texts)> linesOf(Texts... texts) {
+  return {std::string_view(texts)...};
+}
 // The lines written after each line's translation: the empty line.
-inline constexpr std::string_view closingLines[] = {""};
+inline constexpr auto closingLines = linesOf("");
 
 // The characters a stream's buffer holds, a line end counting as one.
 inline constexpr std::size_t streamBufferSize = 512;
