@@ -1,24 +1,21 @@
 #include "dialogue/dialogue.h"
 
+#include <algorithm>
+
 namespace xox {
 
-// A character's translation never depends on its neighbours, so the
-// translations of the parts, one after another, are the line's.
 std::size_t TranslationSource::copyTo(char* out, std::size_t room) {
-  const std::size_t copied = part_.copyTo(out, room);
-  if (copied >= room || line_.done()) return copied;
-  return copied + copyFurtherParts(out + copied, room - copied);
-}
-
-std::size_t TranslationSource::copyFurtherParts(char* out, std::size_t room) {
-  std::size_t copied = 0;
-  while (copied < room) {
-    const std::string_view next = line_.next();
-    if (next.empty()) break;
-    part_ = ma(next);
-    copied += part_.copyTo(out + copied, room - copied);
+  char* made = out;
+  while (made < out + room) {
+    if (part_.empty()) part_ = line_.next();
+    if (part_.empty()) break;
+    // No more characters than the room holds at three bytes each, and one at least.
+    const std::size_t taken = std::min(
+        part_.size(), std::max<std::size_t>(static_cast<std::size_t>(out + room - made) / 3, 1));
+    made = ma(part_.substr(0, taken), made);
+    part_.remove_prefix(taken);
   }
-  return copied;
+  return static_cast<std::size_t>(made - out);
 }
 
 void run([[maybe_unused]] const Line& line, StandardStreams& streams) {
@@ -28,18 +25,8 @@ void run([[maybe_unused]] const Line& line, StandardStreams& streams) {
   // The closing lines, prepared once, go in one move wherever the buffer has
   // room for them.
   const PreparedLines closing = output.prepare(closingLines);
-  // The same cycles for every line that lies whole in line input's buffer,
-  // all of them at once, where the output stream can take them so.
-  const FramedLines cycles =
-      output.prepareFrame(label, closingLines, detail::fastest.linesTranslatorFor);
   output.writeLine({prompt});
   for (;;) {
-    if (cycles.taken()) {
-      if (const std::string_view lines = input.takeWholeLines(); !lines.empty()) {
-        output.writeFramedLines(lines, cycles);
-        continue;
-      }
-    }
     TranslationSource translation(input.readLine());
     output.write(label, translation);
     output.writeLines(closing);

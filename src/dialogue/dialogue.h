@@ -10,23 +10,17 @@
 
 namespace xox {
 
-// A line's translation as the output stream takes it: made a buffer at a
-// time, part of the line after part, so that it never exists whole and
-// Ctrl-C is taken at the next buffer written.
+// merge: stand-in until the streams take a translation whole. A line's
+// translation as the output stream takes it, made a buffer at a time.
 class TranslationSource final : public TextSource {
  public:
-  explicit TranslationSource(LineParts line) : line_(line), part_(ma(line_.next())) {}
+  explicit TranslationSource(LineParts line) : line_(line) {}
   std::size_t copyTo(char* out, std::size_t room) override;
 
  private:
-  // The parts after the one under way, once it is done: only a line longer
-  // than one read brings has any.
-  std::size_t copyFurtherParts(char* out, std::size_t room);
-
   LineParts line_;
-  JoinedPieces part_;  // the translation of the part under way
+  std::string_view part_;  // what is left of the part under way
 };
-static_assert(JoinedPieces::runOn <= TextSource::runOn);
 
 // Cycles of prompt, read, translation and empty line until a stream fails or
 // the dialogue is interrupted; the failure passes out unchanged. The line it

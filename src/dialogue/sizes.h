@@ -1,17 +1,14 @@
 #pragma once
 
-// The dialogue's texts and the output buffer's size, and every size that
-// writing them fast rests on, worked out from them here when compiled, by
-// the rules the kernels set (translation/kernel_sizes.h): a longer text or
-// a larger or smaller buffer changes the sizes below, not the way the
-// program takes.
+// The dialogue's texts and the output buffer's size, and the sizes the
+// streams work out from them.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
 
-#include "translation/kernels.h"
+#include "translation/translation.h"
 
 namespace xox {
 
@@ -42,34 +39,20 @@ inline constexpr std::size_t closingBytes = [] {
   return bytes;
 }();
 
-// ---- Lines translated together: the closing lines and the label framing each ----
-
-// Where the frame is kept, and how far past its limit a translation of
-// lines in it may write.
-using DialogueFrame = LineFrameTexts<closingBytes, label.size()>;
-inline constexpr std::size_t framedLinesRunOn = linesRunOn(closingBytes, label.size());
-
-// ---- The output stream's buffer ----
-
+// merge: stand-ins for the sizes that lines translated together set.
+constexpr std::size_t roundUp(std::size_t size, std::size_t step) {
+  return (size + step - 1) / step * step;
+}
+// How far past its room a text made as it is written may write: the last
+// piece begun, and what the translation writes past its end.
+inline constexpr std::size_t translationRunOn = 2 + translationSlack;
 // The closing lines prepared as they leave, moved whole in sixteens.
 inline constexpr std::size_t preparedLinesBytes = roundUp(closingBytes, 16);
-// The most bytes a full buffer takes, every character a line end.
-inline constexpr std::size_t fullBufferBytes = maxLineEndBytes * streamBufferSize;
-// What anything that writes into the buffer may run on with past it.
-inline constexpr std::size_t spareTailBytes =
-    std::max({translationRunOn, framedLinesRunOn, preparedLinesBytes});
-// A buffer held, and what runs on past it.
-inline constexpr std::size_t oneBufferBytes = fullBufferBytes + spareTailBytes;
-// The room of the full buffers that lines translated together may go on
-// past before they are written.
-inline constexpr std::size_t fullBuffersBytes = fullBuffersCapacity * fullBufferBytes;
-inline constexpr std::size_t outputBufferBytes = oneBufferBytes + fullBuffersBytes;
-
-// ---- Line input's buffer ----
-
-// Room for the start of a line shorter than a read, a read after it, and
-// what translating whole lines reads past them.
-inline constexpr std::size_t inputBufferBytes = 2 * streamBufferSize + linesOverread;
+// A buffer whose every character is a line end, and what runs on past it.
+inline constexpr std::size_t outputBufferBytes =
+    maxLineEndBytes * streamBufferSize + std::max(translationRunOn, preparedLinesBytes);
+// Room for the start of a line shorter than a read, and a read after it.
+inline constexpr std::size_t inputBufferBytes = 2 * streamBufferSize;
 // The bytes whose line feeds one map marks: what one read brings.
 inline constexpr std::size_t lineFeedMapBytes = roundUp(streamBufferSize, 64);
 

@@ -143,7 +143,9 @@ bool InputStream::refill() {
     lineFeedsFrom_ = writePosition_;
     untaken_ = 0;
     lineFeedWord_ = lineFeeds_.size() - 1;
-    const std::size_t pastLast = detail::fastest.pastLastLineFeed(into, result.count);
+    // merge: stand-in for the search the translation no longer offers.
+    std::size_t pastLast = result.count;
+    while (pastLast > 0 && into[pastLast - 1] != '\n') --pastLast;
     wholeLinesEnd_ = pastLast == 0 ? 0 : writePosition_ + pastLast;
     // A read without a line feed leaves nothing to mark.
     lineFeedsMarked_ = pastLast == 0;
@@ -161,7 +163,6 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
       lineEndSize_(descriptors.lineEnd().size()),
       limit_(buffer_.data() + capacity()) {
   std::copy_n(descriptors.lineEnd().data(), lineEndSize_, lineEnd_.begin());
-  fullBuffers_.size = streamBufferSize;
 }
 
 PreparedLines OutputStream::prepare(std::span<const std::string_view> lines) const {
@@ -179,70 +180,6 @@ PreparedLines OutputStream::prepare(std::span<const std::string_view> lines) con
     prepared.characters_ += line.size() + 1;
   }
   return prepared;
-}
-
-FramedLines OutputStream::prepareFrame(std::string_view before,
-                                       std::span<const std::string_view> after,
-                                       detail::LinesTranslatorFor translateFor) const {
-  // Any buffer size: a translation of lines records each buffer a frame
-  // fills, however many that is.
-  if (mode_ != BufferMode::block || !detail::DialogueFrame::fits(after, lineEndSize_, before)) {
-    return {prepare(after), {}, nullptr};
-  }
-  return {prepare(after),
-          detail::DialogueFrame::of(after, {lineEnd_.data(), lineEndSize_}, before),
-          translateFor};
-}
-
-void OutputStream::writeFramedLines(std::string_view lines, const FramedLines& frame) {
-  bool inLine = false;
-  while (!lines.empty()) {
-    // Each buffer the translation goes on past takes at most
-    // fullBufferBytes, and the one after it oneBufferBytes: as many as fit
-    // from the first held byte, and none once a failed write has left that
-    // byte past the full buffers' room.
-    fullBuffers_.count = 0;
-    const std::ptrdiff_t room = buffer_.data() + detail::fullBuffersBytes - start_;
-    fullBuffers_.available =
-        static_cast<std::size_t>(std::max<std::ptrdiff_t>(room, 0)) / detail::fullBufferBytes;
-    const detail::LinesBulk bulk = frame.translate_(lines.data(), lines.size(), end_, limit_,
-                                                    frame.view_, inLine, fullBuffers_);
-    lines.remove_prefix(bulk.taken);
-    end_ = bulk.end;
-    limit_ = bulk.limit;
-    if (fullBuffers_.count != 0) writeFullBuffers();
-    switch (bulk.stop) {
-      case detail::LinesStop::done:
-        return;
-      case detail::LinesStop::full:
-        writeFull(static_cast<std::size_t>(end_ - limit_), operationName::textOutput);
-        inLine = true;
-        break;
-      case detail::LinesStop::roomAfter:
-        writeLines(frame.after_);
-        inLine = false;
-        break;
-    }
-  }
-}
-
-void OutputStream::writeFullBuffers() {
-  for (std::size_t i = 0; i < fullBuffers_.count; ++i) {
-    char* const fullEnd = fullBuffers_.ends[i];
-    std::string_view held(start_, static_cast<std::size_t>(fullEnd - start_));
-    const int error = writeAll(descriptors_, descriptor_, held, OnInterruption::stop);
-    if (error != 0 || descriptors_.interruptionRequested()) {
-      // What was made past this buffer never leaves, as it would not have
-      // been made yet.
-      start_ = fullEnd - held.size();
-      end_ = limit_ = fullEnd;
-      raiseWriteFailure(error, fullBuffers_.filledByLineEnd[i] ? operationName::characterOutput
-                                                               : operationName::textOutput);
-    }
-    // The rest stays where it is: the translation begins no buffer where it
-    // would not have room for all it may hold.
-    start_ = fullEnd;
-  }
 }
 
 void OutputStream::flush() noexcept { writeOutHeld(OnInterruption::carryOn); }

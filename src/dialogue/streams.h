@@ -21,7 +21,6 @@
 #include "dialogue/sizes.h"
 #include "dialogue/stream_error.h"
 #include "platform/platform.h"
-#include "translation/kernels.h"
 
 namespace xox {
 
@@ -65,39 +64,6 @@ class PreparedLines {
   // A line end counting as one; more than a buffer holds for lines that do
   // not fit maxBytes, which then always go line by line.
   std::size_t characters_ = 0;
-};
-
-// Whole lines, each to be written translated between the same two texts, as
-// text output of `before`, of the line's translation, and then the lines
-// `after`: a dialogue's cycles, once a line is known to lie whole in line
-// input's buffer. Made ready for one output stream, so that lines go
-// straight into its buffer, many at once.
-class FramedLines {
- public:
-  // Whether the stream takes lines this way: in block mode, with a fast
-  // translation of lines, and texts no longer than the dialogue's own,
-  // which its frame is sized for.
-  bool taken() const { return translate_ != nullptr; }
-  // The kernels read the frame where it is made.
-  FramedLines(const FramedLines&) = delete;
-  FramedLines& operator=(const FramedLines&) = delete;
-  ~FramedLines() = default;
-
- private:
-  friend class OutputStream;
-  // Taken with the translation of lines that `translateFor` chooses for
-  // `frame`, unless that is null.
-  FramedLines(const PreparedLines& after, const detail::DialogueFrame& frame,
-              detail::LinesTranslatorFor translateFor)
-      : after_(after),
-        frame_(frame),
-        view_(frame_.view(streamBufferSize)),
-        translate_(translateFor == nullptr ? nullptr : translateFor(view_)) {}
-
-  PreparedLines after_;
-  detail::DialogueFrame frame_;
-  detail::LineFrame view_;
-  detail::LinesTranslator translate_;
 };
 
 // Whether a write loop gives up once an interruption has been requested.
@@ -251,17 +217,6 @@ class OutputStream {
     }
     for (std::string_view line : lines.lines_) writeLine({line});
   }
-  // `before` and `after`, which must outlive what is made of them, ready for
-  // lines to be written between them by the translation of lines that
-  // `translateFor` chooses for them.
-  FramedLines prepareFrame(std::string_view before, std::span<const std::string_view> after,
-                           detail::LinesTranslatorFor translateFor) const;
-  // For each line of `lines`, whole lines each ended by a line feed: text
-  // output of the frame's `before`, then of the line's translation, then
-  // writeLines of its `after`; the same bytes and the same writes. Only for
-  // a frame the stream takes (FramedLines::taken), and `lines` must be
-  // followed by detail::linesOverread readable bytes.
-  void writeFramedLines(std::string_view lines, const FramedLines& frame);
   // Writes out whatever is held, to the end: the flush that ends a run, which
   // further interruptions do not cut short. A refusal is ignored, as the run
   // already has its outcome, and what could not be written stays held.
@@ -302,9 +257,6 @@ class OutputStream {
   // With the buffer full and `ranOn` bytes past it: writes it and goes on
   // with the rest of the text.
   void putAndWrite(TextSource& text, std::size_t ranOn, std::string_view operation);
-  // Writes the full buffers that a translation of lines went on past, each
-  // as it stood when it filled.
-  void writeFullBuffers();
   // With text held to the limit and `ranOn` bytes past it: writes the full
   // buffer, and holds what ran on.
   void writeFull(std::size_t ranOn, std::string_view operation);
@@ -349,14 +301,11 @@ class OutputStream {
   BufferMode mode_;
   std::array<char, detail::maxLineEndBytes> lineEnd_{};
   std::size_t lineEndSize_;
-  // Room for a buffer and what runs on past it, begun anywhere in the room
-  // of the full buffers that lines translated together go on past.
+  // Room for a buffer and what runs on past it.
   std::array<char, detail::outputBufferBytes> buffer_;
   char* start_ = buffer_.data();  // the first byte held, not yet written
   char* end_ = buffer_.data();    // where the next byte goes
   char* limit_;                   // where the held characters fill the buffer
-  // Where lines translated together went on past full buffers.
-  detail::FullBuffers fullBuffers_;
 };
 
 // The three standard streams, each made at its first use and kept until the
