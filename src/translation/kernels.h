@@ -18,7 +18,7 @@ using Translator = char* (*)(const char* line, std::size_t size, char* out);
 // The most characters a kernel translates in one step (AVX2's), and what it
 // stores for each eight of them.
 inline constexpr std::size_t widestGroup = 32;
-inline constexpr std::size_t spreadStoreBytes = 32;
+inline constexpr std::size_t piecesStoreBytes = 32;
 
 struct Kernel {
   std::string_view name;

@@ -83,12 +83,12 @@ inline LinePieces recursion(std::string_view line) { return LinePieces(line); }
 
 // How far past the end of a translation `clean` may write: a kernel stores
 // the pieces of eight characters, at least eight bytes, in one store.
-inline constexpr std::size_t translationSlack = detail::spreadStoreBytes - 8;
+inline constexpr std::size_t translationSlack = detail::piecesStoreBytes - 8;
 
 // The pieces joined end to end into `out`, which has room for three bytes a
 // character and translationSlack more; returns where the translation ends.
-// Nothing past it is written further than translationSlack bytes, with what
-// the caller's next bytes overwrite. Through the fastest kernel.
+// Bytes up to translationSlack past that end may be written over, with what
+// is no part of the translation. Through the fastest kernel.
 inline char* clean(const LinePieces& pieces, char* out) {
   return detail::fastest.translate(pieces.line().data(), pieces.line().size(), out);
 }
