@@ -112,6 +112,7 @@ std::vector<std::string> kernelLines() {
     return (state >> 8) % below;
   };
   const auto pick = [&](std::string_view from) { return from[random(from.size())]; };
+  const std::string consonantsInOrder(listOfVocals);
   for (std::size_t length = 0; length <= maxLength; ++length) {
     std::string any;
     std::string mixed;
@@ -120,7 +121,9 @@ std::vector<std::string> kernelLines() {
       any += static_cast<char>(random(256));
       const bool consonant = copied.empty() || (!listOfVocals.empty() && random(2) == 0);
       mixed += consonant ? pick(listOfVocals) : pick(copied);
-      if (!listOfVocals.empty()) consonants += listOfVocals[i % listOfVocals.size()];
+      if (!consonantsInOrder.empty()) {
+        consonants += consonantsInOrder[i % consonantsInOrder.size()];
+      }
     }
     lines.insert(lines.end(), {any, mixed, consonants});
   }
