@@ -33,8 +33,9 @@ struct ConsonantClasses {
 // entry holds the rows where it makes a consonant.
 constexpr ConsonantClasses consonantClassesOf(std::string_view consonants) {
   ConsonantClasses classes;
-  for (unsigned row = 0; row < 8; ++row)
+  for (unsigned row = 0; row < 8; ++row) {
     classes.byHighBits[row] = static_cast<std::uint8_t>(1 << row);
+  }
   for (const char character : consonants) {
     const auto value = static_cast<unsigned char>(character);
     if (value >= 128) {
