@@ -112,11 +112,13 @@ class ShortOfMemory(unittest.TestCase):
     def lowest_limit_that_runs(self):
         """The lowest limit, to the step, at which the program gets past the
         dynamic loader: found by halving, between half of what it maps when
-        it runs (far too little: the loader fails, and says so) and twice
-        that."""
+        it runs (far too little: the loader fails, and says so, or the kernel
+        cannot even map the program's own image, whose buffers grow with the
+        buffer size, and kills it before any of it runs) and twice that."""
         def runs(limit):
-            status, _, stderr = end_of_input(limit, DIALOGUES[0])
-            return not loader_failed(status, stderr)
+            status, stdout, stderr = end_of_input(limit, DIALOGUES[0])
+            never_mapped = status == -signal.SIGSEGV and not stdout and not stderr
+            return not (loader_failed(status, stderr) or never_mapped)
 
         in_use = address_space_in_use()
         low, high = in_use // 2 // STEP * STEP, in_use * 2

@@ -74,10 +74,14 @@ class FailedStreams(unittest.TestCase):
 
     def test_closed_standard_output_loses_only_what_it_could_not_take(self):
         # Held output that can never be written is given up silently; the run
-        # still ends with the reason it stopped.
+        # still ends with the reason it stopped: the end of input, or a
+        # buffer that filled before it.
         result = subprocess.run(["sh", "-c", 'exec "$0" >&-', XOX], input=b"Hello\n",
                                 capture_output=True, timeout=60)
-        self.assertTrue(result.stderr.endswith(b": <stdin>: hGetLine: end of file\r\n"))
+        _, operation = writes([b"Hello"])[0]
+        reason = (b"<stdin>: hGetLine: end of file" if operation is None else
+                  f"<stdout>: {operation}: invalid argument ({os.strerror(errno.EBADF)})".encode())
+        self.assertEqual(result.stderr, diagnostic(reason))
         self.assertEqual(result.returncode, 1)
 
 
