@@ -205,10 +205,11 @@ class CtrlCAtTheConsole(unittest.TestCase):
         self.status = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
         return self.status
 
-    def read_until(self, text, count=1):
-        """What the console showed until `text` had appeared `count` times."""
+    def read_until(self, text, count=1, after=0):
+        """What the console showed until `text` had appeared `count` times
+        past its first `after` bytes."""
         with Limit(self, self.pid, f"show {text!r} (it showed {self.seen!r})") as limit:
-            while self.seen.count(text) < count:
+            while self.seen.count(text, after) < count:
                 if limit.pause([self.terminal], seconds=WAIT):
                     self.seen += os.read(self.terminal, 4096)
                     limit.what = f"show {text!r} (it showed {self.seen!r})"
@@ -229,8 +230,9 @@ class CtrlCAtTheConsole(unittest.TestCase):
         self.read_until(PROMPT_SHOWN)
         self.wait_for_raw_terminal()
         os.write(self.terminal, b"Hello\r")
-        before_the_key = len(self.read_until(PROMPT_SHOWN, 2))
-        self.assertIn(LABEL_LINE_SHOWN, self.seen)
+        # The label line, and the next prompt after it.
+        label_line = self.read_until(LABEL_LINE_SHOWN).index(LABEL_LINE_SHOWN)
+        before_the_key = len(self.read_until(PROMPT_SHOWN, after=label_line))
         # Waiting for the next line. The console host reads the terminal and
         # hands the program its line through the Wine server, so the
         # program's read shows in Linux as any wait for the server does: only
