@@ -82,7 +82,7 @@ if ((linux_runs > 0)); then
   xox=$PWD/build/release/xox
   # The texts and sizes the tests take from the program's own definitions.
   facts=$logs/xox_facts.json
-  build/release/tests/xox_facts >"$facts" || { echo "build/release/tests/xox_facts failed" >&2; exit 1; }
+  build/release/tests/xox_facts >"$facts" || { echo "xox_facts failed" >&2; exit 1; }
   for run in $(seq "$linux_runs"); do
     for test in "${linux_tests[@]}"; do
       record "linux $test" "$linux_limit" \

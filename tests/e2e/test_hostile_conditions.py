@@ -15,8 +15,8 @@ import unittest
 from facts import (BUFFER_SIZE, LABEL, PROMPT, cycle, leaving, lines_to_fill, lines_to_outrun,
                    operation_writing, translate, whole_run)
 from xoxrun import (EOF_LINE, SANITIZED, XOX, address_space_in_use, as_foreground_job, diagnostic,
-                    ended, give, loader_failed, pipe_capacity, read_to_end, start, wait_for, wait_until_stopped,
-                    waiting_for_input, wait_until_writing)
+                    ended, give, loader_failed, pipe_capacity, read_to_end, start, wait_for,
+                    wait_until_stopped, waiting_for_input, wait_until_writing)
 
 INTERRUPTED = 252
 
@@ -78,7 +78,8 @@ class StalledReader(unittest.TestCase):
                 self.assertEqual(status, INTERRUPTED)
                 self.assertEqual(stderr, b"", "a failure after Ctrl-C is part of it")
                 if reader == "reads on":
-                    self.assertEqual(received, whole[:len(received)], "nothing lost, nothing doubled")
+                    self.assertEqual(received, whole[:len(received)],
+                                     "nothing lost, nothing doubled")
                     self.assertLess(len(received), len(whole), "the dialogue stopped")
 
 
@@ -91,8 +92,8 @@ class HugeLine(unittest.TestCase):
         with input_file(line + b"\n") as given, tempfile.TemporaryFile() as out:
             process = start(self, stdin=given, stdout=out, stderr=subprocess.PIPE,
                             preexec_fn=as_foreground_job())
-            wait_for(process,
-                     lambda: True if os.fstat(out.fileno()).st_size >= len(head) + (1 << 20) else None,
+            first_mib = len(head) + (1 << 20)
+            wait_for(process, lambda: True if os.fstat(out.fileno()).st_size >= first_mib else None,
                      "the line's first MiB to go out", timeout=60)
             # The key arrives while the program is stopped, and is taken as
             # it goes on: what it writes from there on is counted exactly,

@@ -23,12 +23,12 @@ class LongLineMemory(unittest.TestCase):
         return translate(self.LINE[:1]) * len(self.LINE)
 
     def test_a_long_line_peaks_at_its_own_storage_not_its_translation(self):
+        if len(PROMPT) >= pipe_capacity():
+            self.skipTest("the prompt alone fills the pipe: a write waits before the line is read")
         with tempfile.TemporaryFile() as given:
             given.write(self.LINE + b"\n")
             given.seek(0)
             process = start(self, stdin=given, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-            if len(PROMPT) >= pipe_capacity():
-                self.skipTest("the prompt alone fills the pipe: its write waits before the line is read")
             # Output waits for a reader only once the whole line has been read
             # and its translation has begun: the peak is behind it.
             wait_until_writing(process, timeout=60)

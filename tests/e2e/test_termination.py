@@ -148,7 +148,8 @@ class Signals(unittest.TestCase):
         stdout, stderr = process.communicate(timeout=10)
         self.assertEqual(process.returncode, -signal.SIGHUP)
         self.assertEqual(stderr, b"")
-        self.assertEqual(stdout, written_while_running([]), "held output is not flushed on a hang-up")
+        self.assertEqual(stdout, written_while_running([]),
+                         "held output is not flushed on a hang-up")
 
     def test_interrupt_signal_from_outside_writes_held_output_and_ends_with_252(self):
         process = self.start_waiting()
