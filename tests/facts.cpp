@@ -29,12 +29,6 @@ void printHex(std::string_view text) {
   print("\"");
 }
 
-// The lines written after the label line: the closing lines without the
-// label line's own line end and the next cycle's prompt.
-// merge: closingLines whole
-constexpr std::span<const std::string_view> afterLabelLine =
-    std::span(xox::closingLines).subspan(1, xox::closingLines.size() - 2);
-
 }  // namespace
 
 int main() {
@@ -44,7 +38,7 @@ int main() {
   printHex(xox::label);
   print(",\n\"closing_lines\": [");
   const char* separator = "";
-  for (const std::string_view line : afterLabelLine) {
+  for (const std::string_view line : xox::closingLines) {
     print(separator);
     printHex(line);
     separator = ", ";
