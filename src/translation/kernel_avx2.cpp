@@ -17,6 +17,10 @@ struct Avx2 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   }
 
+  static Group loadEight(const char* at) {
+    return _mm256_zextsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+  }
+
   static std::uint32_t consonantsAmong(Group characters) {
     const __m256i byLowBits = _mm256_broadcastsi128_si256(
         _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byLowBits)));

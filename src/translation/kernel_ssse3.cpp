@@ -17,6 +17,10 @@ struct Ssse3 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   }
 
+  static Group loadEight(const char* at) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+  }
+
   static std::uint32_t consonantsAmong(Group characters) {
     const __m128i byLowBits =
         _mm_load_si128(reinterpret_cast<const __m128i*>(consonantClasses.byLowBits));

@@ -73,36 +73,59 @@ char* translateGroup(typename Isa::Group characters, std::uint32_t consonants, c
   return out;
 }
 
-// A line of a group or more, a group at a time. The characters left at the
-// end go as the line's last group, whose first ones are translated again,
-// to the same bytes in the same place, so that nothing past the line is read.
-// On typed lines of 10 to 150 characters that gave AVX2 8.6 GB/s, where the
-// table walk for the rest gave 6.2, and the rest copied into a group of its
+// Where the pieces of a group begin when its first `skipped` characters,
+// whose consonants are among `consonants`, were translated already, so that
+// they are made again, to the same bytes in the same place.
+inline char* backOver(char* out, std::uint32_t consonants, std::size_t skipped) {
+  const std::uint32_t again = consonants & ((std::uint32_t{1} << skipped) - 1);
+  return out - skipped - 2 * static_cast<std::size_t>(__builtin_popcount(again));
+}
+
+// The pieces of the eight characters from `at`, of which the first
+// `skipped` were translated already.
+template <class Isa>
+char* translateEight(const char* at, std::size_t skipped, char* out) {
+  const typename Isa::Group characters = Isa::loadEight(at);
+  const std::uint32_t consonants = Isa::consonantsAmong(characters) & 0xffu;
+  out = backOver(out, consonants, skipped);
+  typename Isa::Eight eights[Isa::group / 8];
+  Isa::withVowels(characters, eights);
+  const PieceOrder& pieces = pieceOrders.byConsonants[consonants];
+  Isa::storePieces(out, eights[0], pieces.order);
+  return out + pieces.size;
+}
+
+// A line a group at a time, then what is left of it as one more group, or
+// as one eight if it is no more than that; a line shorter than a group
+// eight at a time, and one shorter than eight through the table walk. The
+// last group or eight overlaps the one before, so that nothing past the
+// line is read. Whole program, on the bench prose (lines of 10 to 150
+// characters): 5.79 instructions a byte, where the last group alone and
+// the table walk for lines shorter than a group gave 5.91, and eights for
+// every rest 6.11. On typed lines the overlapped group gave AVX2 8.6 GB/s,
+// the table walk for the rest 6.2, and the rest copied into a group of its
 // own 4.1, its load waiting for the copy's stores.
 template <class Isa>
-char* translateGroups(const char* line, std::size_t size, char* out) {
+char* translate(const char* line, std::size_t size, char* out) {
   constexpr std::size_t group = Isa::group;
   static_assert(group <= widestGroup && group % 8 == 0);
   std::size_t at = 0;
-  for (; size - at >= group; at += group) {
-    const typename Isa::Group characters = Isa::load(line + at);
-    out = translateGroup<Isa>(characters, Isa::consonantsAmong(characters), out);
+  if (size < group) {
+    if (size < 8) return tableWalk(line, size, out);
+    for (; size - at >= 8; at += 8) out = translateEight<Isa>(line + at, 0, out);
+  } else {
+    for (; size - at >= group; at += group) {
+      const typename Isa::Group characters = Isa::load(line + at);
+      out = translateGroup<Isa>(characters, Isa::consonantsAmong(characters), out);
+    }
+    if (size - at > 8) {
+      const typename Isa::Group last = Isa::load(line + size - group);
+      const std::uint32_t consonants = Isa::consonantsAmong(last);
+      return translateGroup<Isa>(last, consonants, backOver(out, consonants, group - (size - at)));
+    }
   }
   if (at == size) return out;
-  const typename Isa::Group last = Isa::load(line + size - group);
-  const std::uint32_t consonants = Isa::consonantsAmong(last);
-  const std::size_t again = group - (size - at);
-  const auto consonantsAgain = consonants & ((std::uint32_t{1} << again) - 1);
-  out -= again + 2 * static_cast<std::size_t>(__builtin_popcount(consonantsAgain));
-  return translateGroup<Isa>(last, consonants, out);
-}
-
-// A line through Isa, or, if shorter than a group, through the table walk:
-// groups of sixteen and eight for those lines gave typed lines only 5 per
-// cent more.
-template <class Isa>
-char* translate(const char* line, std::size_t size, char* out) {
-  return size >= Isa::group ? translateGroups<Isa>(line, size, out) : tableWalk(line, size, out);
+  return translateEight<Isa>(line + size - 8, 8 - (size - at), out);
 }
 
 }  // namespace
