@@ -13,15 +13,15 @@
 
 namespace xox {
 
-inline constexpr std::string_view prompt = "Write your string: ";
-inline constexpr std::string_view label = "Translated: ";
+inline constexpr std::string_view prompt = "Write your string: "sv;
+inline constexpr std::string_view label = "Translated: "sv;
 // Texts as a list of lines, of any count, none included.
 template <typename... Texts>
 constexpr std::array<std::string_view, sizeof...(Texts)> linesOf(Texts... texts) {
   return {std::string_view(texts)...};
 }
 // The lines written after each line's translation: the empty line.
-inline constexpr auto closingLines = linesOf("");
+inline constexpr auto closingLines = linesOf(""sv);
 
 // The characters a stream's buffer holds, a line end counting as one.
 inline constexpr std::size_t streamBufferSize = 512;

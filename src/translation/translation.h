@@ -16,9 +16,13 @@ namespace xox {
 // A line without its terminator; one char is one byte, compared by value.
 using Line = std::string;
 
+// Texts are written as ""sv literals, so that a byte 0 inside one is part
+// of it.
+using std::string_view_literals::operator""sv;
+
 // The consonants, despite the name: the vowels (and y, Y) are exactly what is
 // not in it. Only membership matters; W stands last among the capitals.
-inline constexpr std::string_view listOfVocals = "bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZW";
+inline constexpr std::string_view listOfVocals = "bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZW"sv;
 // What stands between a consonant and its copy.
 inline constexpr char insertedVowel = 'o';
 
