@@ -495,10 +495,13 @@ def run_change(change, options, prose_path, prose, mixed):
         if program_built.returncode != 0:
             row["builds"] = "no: " + error_line(program_built, copy)
             return row
-        everything = subprocess.run(["cmake", "--build", build, "-j", jobs, "--", "-k"],
-                                    capture_output=True, text=True)
-        row["builds"] = "yes" if everything.returncode == 0 else (
-            "the program; not all tests: " + error_line(everything, copy))
+        if options.no_ctest:
+            row["builds"] = "the program"
+        else:
+            everything = subprocess.run(["cmake", "--build", build, "-j", jobs, "--", "-k"],
+                                        capture_output=True, text=True)
+            row["builds"] = "yes" if everything.returncode == 0 else (
+                "the program; not all tests: " + error_line(everything, copy))
         program = os.path.join(build, "xox")
         try:
             faults, writes = check_exact(change.dialogue, program, work, prose_path, prose, mixed)
@@ -509,6 +512,8 @@ def run_change(change, options, prose_path, prose, mixed):
             row["exact"] += f" ({writes:,} writes checked)"
         if not options.no_instructions:
             row["instructions"] = count_instructions(copy, program)
+        if options.no_ctest:
+            return row
         result, seconds = run_ctest(build, options.row_jobs, options.test_seconds,
                                     options.ctest_minutes * 60)
         row["tests"], row["time"] = result, f"{seconds:.0f} s"
@@ -545,6 +550,8 @@ def main():
     parser.add_argument("--ctest-minutes", type=float, default=30,
                         help="how long a row's whole ctest may take (30)")
     parser.add_argument("--no-instructions", action="store_true", help="leave callgrind out")
+    parser.add_argument("--no-ctest", action="store_true",
+                        help="build the program alone and leave ctest out")
     parser.add_argument("--output", help="also write the table to this file")
     options = parser.parse_args()
     options.repository = subprocess.run(["git", "-C", BENCH, "rev-parse", "--show-toplevel"],
