@@ -583,8 +583,11 @@ def main():
         mixed = mixed_lines()
         results = {}
         with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
+            # The smallest buffers take longest, the end-to-end tests above
+            # all: started first, they do not hold up the end.
+            slowest_first = sorted(rows, key=lambda change: change.dialogue.buffer_size >= 64)
             futures = {pool.submit(run_change, change, options, prose_path, prose, mixed): change
-                       for change in rows}
+                       for change in slowest_first}
             for future in concurrent.futures.as_completed(futures):
                 change = futures[future]
                 try:
