@@ -6,7 +6,8 @@ replaying xox's own calls, recorded with strace, in their order and sizes.
 
 Every command produces the same bytes as xox for the same input: the prompt,
 label and empty lines, the translated lines, and 13 10 line ends. The input
-ends its lines with a line feed alone, so the peers need not drop 13s.
+ends its lines with a line feed alone, so the peers need not drop 13s; xox
+is timed on the same lines with 13 10 ends too, which it reads as the same.
 Prints Markdown tables of medians and writes them, with a data file for the
 chart, to the output directory.
 """
@@ -67,6 +68,8 @@ class Workload:
         self.call_replay = call_replay
         self.work = work
         self.input = input_path
+        self.crlf_input = work / "input-crlf.txt"
+        self.crlf_input.write_bytes(input_path.read_bytes().replace(b"\n", b"\r\n"))
         self.expected = work / "expected.out"
         self.out = work / "out"
 
@@ -85,6 +88,9 @@ class Workload:
             sh(f"{command} <{q(self.input)} >{q(self.out)}")
             if not same_bytes(self.out, self.expected):
                 sys.exit(f"{name} does not produce xox's output")
+        sh(f"{q(self.xox)} <{q(self.crlf_input)} >{q(self.out)} 2>/dev/null")
+        if not same_bytes(self.out, self.expected):
+            sys.exit("xox does not read 13 10 line ends as line feeds")
         self.replayed = {}
         for medium in ("file", "pipe"):
             calls = record_calls(self.xox, self.input, self.work, medium)
@@ -106,6 +112,8 @@ class Workload:
         floor_out = f"dd if={q(self.expected)} bs={self.block} status=none"
         for name, command in self.tools().items():
             cases.append((f"{name}, file", f"{command} <{q(self.input)} >{q(self.out)}", self.out))
+        cases.append(("xox on 13 10, file",
+                      f"{q(self.xox)} <{q(self.crlf_input)} >{q(self.out)} 2>/dev/null", self.out))
         calls_alone = f"{q(self.call_floor)} {self.writes} {self.block}"
         cases.append(
             ("dd floor, file", f"{floor_in}; {floor_out} of={q(self.out)}", self.out))
@@ -116,6 +124,8 @@ class Workload:
             ("calls alone, file", f"{calls_alone} <{q(self.input)} >{q(self.out)}", self.out))
         for name, command in self.tools().items():
             cases.append((f"{name}, pipe", f"cat {q(self.input)} | {command} | cat >/dev/null", None))
+        cases.append(("xox on 13 10, pipe",
+                      f"cat {q(self.crlf_input)} | {q(self.xox)} 2>/dev/null | cat >/dev/null", None))
         cases.append(("dd floor, pipe",
                       f"cat {q(self.input)} | dd of=/dev/null bs={STDIN_BUFFER} status=none; "
                       f"{floor_out} | cat >/dev/null", None))
@@ -311,7 +321,9 @@ def render(arguments, input_bytes, input_lines, workload, times, peaks, lines):
                    f"xox/calls alone = {xox / results[f'calls alone, {medium}']:.2f}, "
                    f"xox/sed = {xox / results[f'sed -E, {medium}']:.2f} "
                    f"(sed takes {results[f'sed -E, {medium}'] / xox:.1f} times as long), "
-                   f"xox/perl = {xox / results[f'perl -pe, {medium}']:.2f}")
+                   f"xox/perl = {xox / results[f'perl -pe, {medium}']:.2f}, "
+                   f"xox on 13 10 line ends / on line feeds = "
+                   f"{results[f'xox on 13 10, {medium}'] / xox:.2f}")
     out.append("")
     out.append("| one line of | median | peak resident memory | memory / line |")
     out.append("|---|---:|---:|---:|")

@@ -1,16 +1,17 @@
-// The translation of one line, in bytes of input per second, beside a copy of
-// as many bytes as the translation writes: the rate it cannot beat. And the
-// translation of whole lines together, as the program makes a read's lines.
+// The translation, in bytes of input per second: through `ma`, through each
+// kernel this processor runs, and beside them a copy of as many bytes as the
+// translation writes, the rate it cannot beat. On a line of prose, a line of
+// consonants alone, which triples, and lines as people type them.
 
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "dialogue/sizes.h"
 #include "translation/kernels.h"
 #include "translation/translation.h"
 
@@ -21,11 +22,11 @@ namespace {
 // learn it by heart.
 xox::Line proseLine(std::size_t length) {
   static constexpr std::string_view words[] = {
-      "the",  "of",    "and",   "to",     "in",     "is",   "was",   "that", "for",
-      "it",   "with",  "his",   "on",     "be",     "at",   "by",    "this", "had",
-      "not",  "but",   "from",  "they",   "which",  "one",  "you",   "were", "her",
-      "all",  "would", "their", "rhythm", "strength", "Yes,", "42!", "Xavier", "Zoe;",
-      "were", "Mr.",   "London.", "twelfth", "queue", "eye", "aeiou", "WOW", "Hello,"};
+      "the",  "of",    "and",     "to",      "in",       "is",   "was",   "that",   "for",
+      "it",   "with",  "his",     "on",      "be",       "at",   "by",    "this",   "had",
+      "not",  "but",   "from",    "they",    "which",    "one",  "you",   "were",   "her",
+      "all",  "would", "their",   "rhythm",  "strength", "Yes,", "42!",   "Xavier", "Zoe;",
+      "were", "Mr.",   "London.", "twelfth", "queue",    "eye",  "aeiou", "WOW",    "Hello,"};
   std::uint32_t state = 12345;  // a fixed seed: every run measures the same text
   xox::Line line;
   line.reserve(length + 16);
@@ -45,132 +46,102 @@ xox::Line consonantLine(std::size_t length) {
   return line;
 }
 
-// As the program takes it: a buffer of 512 bytes at a time, through the
-// fastest kernel the processor runs, or through `kernel`.
-void translate(benchmark::State& state, const xox::Line& line,
-               xox::detail::BulkTranslator kernel = xox::detail::fastest.translate) {
-  constexpr std::size_t room = xox::streamBufferSize;
-  std::array<char, room + xox::JoinedPieces::runOn> part{};
-  for ([[maybe_unused]] auto _ : state) {
-    xox::JoinedPieces translation(xox::recursion(line), kernel);
-    while (translation.copyTo(part.data(), room) >= room) {
-      benchmark::DoNotOptimize(part.data());
-      benchmark::ClobberMemory();
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
-}
+// A text of lines, by a length.
+using TextOf = std::vector<xox::Line> (*)(std::size_t);
 
-// Counted in bytes of input too, so that the two rates compare directly.
-void copyTranslationSize(benchmark::State& state, const xox::Line& line) {
-  std::size_t size = 0;
-  for (const char character : line) size += xox::match(character).size();
-  const std::string source(size, 'x');
-  std::string target(size, '\0');
-  for ([[maybe_unused]] auto _ : state) {
-    std::memcpy(target.data(), source.data(), size);
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
-}
+std::vector<xox::Line> prose(std::size_t length) { return {proseLine(length)}; }
+std::vector<xox::Line> consonants(std::size_t length) { return {consonantLine(length)}; }
 
-void maProse(benchmark::State& state) {
-  translate(state, proseLine(static_cast<std::size_t>(state.range(0))));
-}
-void memcpyProse(benchmark::State& state) {
-  copyTranslationSize(state, proseLine(static_cast<std::size_t>(state.range(0))));
-}
-// The table walk alone, as on a processor without a vector kernel.
-void tableWalkProse(benchmark::State& state) {
-  translate(state, proseLine(static_cast<std::size_t>(state.range(0))), xox::detail::tableWalkOnly);
-}
-void tableWalkConsonants(benchmark::State& state) {
-  translate(state, consonantLine(static_cast<std::size_t>(state.range(0))),
-            xox::detail::tableWalkOnly);
-}
-void maConsonants(benchmark::State& state) {
-  translate(state, consonantLine(static_cast<std::size_t>(state.range(0))));
-}
-void memcpyConsonants(benchmark::State& state) {
-  copyTranslationSize(state, consonantLine(static_cast<std::size_t>(state.range(0))));
-}
-
-// A read's worth of prose lines, as line input hands them out together:
-// lines of 10 to 150 characters, each ended by a line feed, up to the last
-// line feed in `size` bytes, and bytes behind them for the kernel to read.
-std::string proseLines(std::size_t size) {
-  std::string lines;
-  std::uint32_t state = 2026;
-  while (lines.size() < size) {
-    state = state * 1664525u + 1013904223u;
-    lines += proseLine(10 + (state >> 16) % 141) + '\n';
+// Lines as people type them, of 10 to `longest` characters.
+std::vector<xox::Line> typedLines(std::size_t longest) {
+  std::vector<xox::Line> lines;
+  std::size_t bytes = 0;
+  std::uint32_t random = 2026;
+  while (bytes < std::size_t{64} << 10) {
+    random = random * 1664525u + 1013904223u;
+    bytes += lines.emplace_back(proseLine(10 + (random >> 16) % (longest - 9))).size();
   }
-  lines.resize(lines.rfind('\n', size - 1) + 1);
   return lines;
 }
 
-// The frame the dialogue puts around each line: its label ahead, and its
-// closing lines in place of its line feed, with line ends of 13 10 as on
-// Linux.
-xox::detail::DialogueFrame dialogueFrame() {
-  return xox::detail::DialogueFrame::of(xox::closingLines, "\r\n", xox::label);
+std::int64_t bytesOf(const std::vector<xox::Line>& text) {
+  std::size_t bytes = 0;
+  for (const xox::Line& line : text) bytes += line.size();
+  return static_cast<std::int64_t>(bytes);
 }
 
-// Lines together, a read's worth of them, through the fastest translation of
-// lines into a stream's buffer that goes on past full buffers, as
-// the output stream's does, and starts again at the front each time it
-// stops or has gone on; in bytes of input.
-void linesTogether(benchmark::State& state) {
-  if (xox::detail::fastest.linesTranslatorFor == nullptr) {
-    state.SkipWithError("this processor has no translation of lines together");
+// The text's lines one after another through `ma` (`way` "ma"), as the
+// dialogue calls it, or through the kernel named `way`, each into room for
+// its translation; in bytes of input per second.
+void translate(benchmark::State& state, const char* way, TextOf textOf) {
+  const std::vector<xox::Line> text = textOf(static_cast<std::size_t>(state.range(0)));
+  xox::detail::Translator kernel = nullptr;
+  for (const xox::detail::Kernel& runnable : xox::detail::runnableKernels()) {
+    if (runnable.name == way) kernel = runnable.translate;
+  }
+  if (kernel == nullptr && std::string_view(way) != "ma") {
+    state.SkipWithError("this processor does not run it");
     return;
   }
-  const std::string padded =
-      proseLines(xox::streamBufferSize) + std::string(xox::detail::linesOverread, '\n');
-  const std::string_view lines(padded.data(), padded.size() - xox::detail::linesOverread);
-  const xox::detail::DialogueFrame texts = dialogueFrame();
-  const xox::detail::LineFrame frame = texts.view(xox::streamBufferSize);
-  const xox::detail::LinesTranslator translateLines =
-      xox::detail::fastest.linesTranslatorFor(frame);
-  std::array<char, xox::detail::outputBufferBytes> buffer{};
+  std::size_t longest = 0;
+  for (const xox::Line& line : text) longest = std::max(longest, line.size());
+  std::vector<char> out(3 * longest + xox::translationSlack);
   for ([[maybe_unused]] auto _ : state) {
-    std::string_view rest = lines;
-    char* out = buffer.data();
-    char* limit = out + xox::streamBufferSize;
-    bool inLine = false;
-    while (!rest.empty()) {
-      xox::detail::FullBuffers full;
-      full.size = xox::streamBufferSize;
-      full.available = xox::detail::fullBuffersCapacity;
-      const xox::detail::LinesBulk bulk =
-          translateLines(rest.data(), rest.size(), out, limit, frame, inLine, full);
-      rest.remove_prefix(bulk.taken);
-      out = bulk.end;
-      limit = bulk.limit;
-      if (full.count != 0 || bulk.stop != xox::detail::LinesStop::done) {
-        out = buffer.data();
-        limit = out + xox::streamBufferSize;
-      }
-      inLine = bulk.stop == xox::detail::LinesStop::full;
-      benchmark::DoNotOptimize(buffer.data());
+    for (const xox::Line& line : text) {
+      char* const end = kernel == nullptr ? xox::ma(line, out.data())
+                                          : kernel(line.data(), line.size(), out.data());
+      benchmark::DoNotOptimize(end);
       benchmark::ClobberMemory();
     }
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+  state.SetBytesProcessed(state.iterations() * bytesOf(text));
 }
-BENCHMARK(linesTogether);
+
+// A copy of each line's translation's size, counted in bytes of input too,
+// so that the rates compare directly.
+void copyTranslationSize(benchmark::State& state, TextOf textOf) {
+  const std::vector<xox::Line> text = textOf(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::string> sources;
+  std::size_t longest = 0;
+  for (const xox::Line& line : text) {
+    std::size_t size = 0;
+    for (const char character : line) size += xox::match(character).size();
+    longest = std::max(longest, sources.emplace_back(size, 'x').size());
+  }
+  std::string target(longest, '\0');
+  for ([[maybe_unused]] auto _ : state) {
+    for (const std::string& source : sources) {
+      std::memcpy(target.data(), source.data(), source.size());
+      benchmark::DoNotOptimize(target.data());
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * bytesOf(text));
+}
 
 // A typed line, a long pasted one, and one whose translation outgrows the
 // processor's nearer caches.
 void lineLengths(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(80)->Arg(4096)->Arg(1 << 20);
 }
-BENCHMARK(maProse)->Apply(lineLengths);
-BENCHMARK(memcpyProse)->Apply(lineLengths);
-BENCHMARK(maConsonants)->Apply(lineLengths);
-BENCHMARK(memcpyConsonants)->Apply(lineLengths);
-BENCHMARK(tableWalkProse)->Apply(lineLengths);
-BENCHMARK(tableWalkConsonants)->Apply(lineLengths);
+
+BENCHMARK_CAPTURE(translate, maProse, "ma", prose)->Apply(lineLengths);
+BENCHMARK_CAPTURE(copyTranslationSize, memcpyProse, prose)->Apply(lineLengths);
+BENCHMARK_CAPTURE(translate, tableWalkProse, "table walk", prose)->Apply(lineLengths);
+BENCHMARK_CAPTURE(translate, ssse3Prose, "SSSE3", prose)->Apply(lineLengths);
+BENCHMARK_CAPTURE(translate, avx2Prose, "AVX2", prose)->Apply(lineLengths);
+
+BENCHMARK_CAPTURE(translate, maConsonants, "ma", consonants)->Apply(lineLengths);
+BENCHMARK_CAPTURE(copyTranslationSize, memcpyConsonants, consonants)->Apply(lineLengths);
+BENCHMARK_CAPTURE(translate, tableWalkConsonants, "table walk", consonants)->Apply(lineLengths);
+BENCHMARK_CAPTURE(translate, ssse3Consonants, "SSSE3", consonants)->Apply(lineLengths);
+BENCHMARK_CAPTURE(translate, avx2Consonants, "AVX2", consonants)->Apply(lineLengths);
+
+// Lines of 10 to 150 characters.
+BENCHMARK_CAPTURE(translate, maTypedLines, "ma", typedLines)->Arg(150);
+BENCHMARK_CAPTURE(copyTranslationSize, memcpyTypedLines, typedLines)->Arg(150);
+BENCHMARK_CAPTURE(translate, tableWalkTypedLines, "table walk", typedLines)->Arg(150);
+BENCHMARK_CAPTURE(translate, ssse3TypedLines, "SSSE3", typedLines)->Arg(150);
+BENCHMARK_CAPTURE(translate, avx2TypedLines, "AVX2", typedLines)->Arg(150);
 
 }  // namespace

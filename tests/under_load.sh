@@ -80,9 +80,13 @@ linux_tests=(
 if ((linux_runs > 0)); then
   [[ -x build/release/xox ]] || { echo "build/release/xox is not built" >&2; exit 1; }
   xox=$PWD/build/release/xox
+  # The texts and sizes the tests take from the program's own definitions.
+  facts=$logs/xox_facts.json
+  build/release/tests/xox_facts >"$facts" || { echo "xox_facts failed" >&2; exit 1; }
   for run in $(seq "$linux_runs"); do
     for test in "${linux_tests[@]}"; do
-      record "linux $test" "$linux_limit" env -C tests/e2e XOX="$xox" python3 -m unittest "$test"
+      record "linux $test" "$linux_limit" \
+        env -C tests/e2e XOX="$xox" XOX_FACTS="$facts" python3 -m unittest "$test"
     done
   done
 fi

@@ -12,10 +12,11 @@ BufferMode modeForDevice(platform::Descriptors& descriptors, int descriptor) {
   return descriptors.isCharacterDevice(descriptor) ? BufferMode::line : BufferMode::block;
 }
 
-[[noreturn]] void raiseInterrupted() {
+}  // namespace
+
+void raiseInterrupted() {
   raiseEnding([] { return Interrupted(); });
 }
-}  // namespace
 
 int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_view& bytes,
              OnInterruption onInterruption) noexcept {
@@ -38,7 +39,7 @@ int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_vie
 InputStream::InputStream(platform::Descriptors& descriptors)
     : descriptors_(descriptors), buffer_(new char[2 * detail::readBytes]) {}
 
-LineParts InputStream::readLine() {
+LineParts InputStream::gatheredLine() {
   // Only a line gathered last time leaves anything to give back.
   if (!gathered_.empty()) gathered_.clear();
   for (;;) {
@@ -88,11 +89,6 @@ bool InputStream::refill() {
   }
 }
 
-LineParts InputStream::handedOut(LineParts line) {
-  if (descriptors_.interruptionRequested()) raiseInterrupted();
-  return line;
-}
-
 OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
                            std::string_view name, BufferMode mode)
     : descriptors_(descriptors),
@@ -102,8 +98,8 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
       lineEndSize_(descriptors.lineEnd().size()),
       staged_(new char[detail::stagingBytes + detail::translatedApartBytes]),
       start_(staged_.get()),
-      end_(start_),
-      limit_(start_ + capacity()) {
+      end_(start_) {
+  limit_ = start_ + capacity();
   std::copy_n(descriptors.lineEnd().data(), lineEndSize_, lineEnd_.begin());
 }
 
@@ -127,18 +123,16 @@ void OutputStream::putBytes(std::string_view bytes) {
   end_ = std::copy(bytes.begin(), bytes.end(), end_);
 }
 
-void OutputStream::putTranslation(LineParts line) {
-  for (std::string_view part = line.next(); !part.empty(); part = line.next()) {
-    while (!part.empty()) {
-      const std::string_view step = part.substr(0, detail::translationStep);
-      part.remove_prefix(step.size());
-      if constexpr (detail::translatedApartBytes != 0) {
-        // A vowel that is a line feed makes line ends, which go the way of
-        // any text's: translated apart, behind the staging area.
-        char* const apart = staged_.get() + detail::stagingBytes;
-        putText({apart, static_cast<std::size_t>(ma(step, apart) - apart)});
-        continue;
-      }
+void OutputStream::putTranslationInSteps(std::string_view part) {
+  while (!part.empty()) {
+    const std::string_view step = part.substr(0, detail::translationStep);
+    part.remove_prefix(step.size());
+    if constexpr (detail::translatedApartBytes != 0) {
+      // A vowel that is a line feed makes line ends, which go the way of any
+      // text's: translated apart, behind the staging area.
+      char* const apart = staged_.get() + detail::stagingBytes;
+      putText({apart, static_cast<std::size_t>(ma(step, apart) - apart)});
+    } else {
       end_ = ma(step, end_);
       if (end_ >= limit_) writeOut(operationName::textOutput, false);
     }

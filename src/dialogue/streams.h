@@ -37,6 +37,9 @@ enum class OnInterruption { stop, carryOn };
 int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_view& bytes,
              OnInterruption onInterruption) noexcept;
 
+// Raises Interrupted, as the ending of the dialogue.
+[[noreturn]] void raiseInterrupted();
+
 // A line as line input hands it out, in parts, valid until the next line input.
 using LineParts = LineStorage::Parts;
 
@@ -46,7 +49,19 @@ class InputStream {
 
   // The next line, without its terminator. The last line of the input needs
   // no terminator. Raises StreamError at end of input or on a failed read.
-  LineParts readLine();
+  // Inline, as every line passes here: a line that the buffer holds whole
+  // is handed out where it is, and any other is gathered out of line.
+  LineParts readLine() {
+    if (gathered_.empty()) {
+      char* const held = buffer_.get() + readPosition_;
+      if (const void* lineFeed = std::memchr(held, '\n', writePosition_ - readPosition_)) {
+        const auto size = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - held);
+        readPosition_ += size + 1;
+        return handedOut(LineParts({held, size}));
+      }
+    }
+    return gatheredLine();
+  }
   // The blocks of line storage it holds: one at most from the line after a
   // gathered one on, however long that was.
   std::size_t storageBlocks() const { return gathered_.blocks(); }
@@ -54,8 +69,14 @@ class InputStream {
  private:
   // One read of up to readBytes after the bytes held; false at end of input.
   bool refill();
+  // The rest of readLine: the line read on, and gathered where it is longer
+  // than a read brings.
+  LineParts gatheredLine();
   // The line, unless an interruption came while it was read.
-  LineParts handedOut(LineParts line);
+  LineParts handedOut(LineParts line) {
+    if (descriptors_.interruptionRequested()) raiseInterrupted();
+    return line;
+  }
 
   platform::Descriptors& descriptors_;
   // A line that a read does not end leaves its bytes in front of the next
@@ -89,7 +110,11 @@ class OutputStream {
   // Text output of the translation of `line`, made and written a step at a
   // time, so that a huge line is never held translated whole and an
   // interruption is taken at the next buffer written.
-  void putTranslation(LineParts line);
+  void putTranslation(LineParts line) {
+    for (std::string_view part = line.next(); !part.empty(); part = line.next()) {
+      putTranslation(part);
+    }
+  }
   // The line terminator, as a character output of its own.
   void putLineEnd() { putLineEnd(operationName::characterOutput); }
   // Text output of `text`, then the line terminator.
@@ -111,6 +136,17 @@ class OutputStream {
   // moves on by its bytes beyond the first.
   std::size_t room() const { return static_cast<std::size_t>(limit_ - end_); }
 
+  // Inline, as every line passes here: a part of a step or less, as most
+  // lines are, is translated into the staging area and cut at once.
+  void putTranslation(std::string_view part) {
+    if (part.size() > detail::translationStep || detail::translatedApartBytes != 0) {
+      putTranslationInSteps(part);
+      return;
+    }
+    end_ = ma(part, end_);
+    if (end_ >= limit_) writeOut(operationName::textOutput, false);
+  }
+  void putTranslationInSteps(std::string_view part);
   // putText for a text with line feeds, or one that fills the buffer.
   void putLines(std::string_view text);
   // Text without a line feed, in bytes as they leave, however much of it.
@@ -138,10 +174,14 @@ class OutputStream {
   BufferMode mode_;
   std::array<char, detail::maxLineEndBytes> lineEnd_{};
   std::size_t lineEndSize_;
+  // Where the held characters fill the buffer. Kept apart from end_: beside
+  // it, the compiler pairs the two moves of a line end into vector
+  // instructions that cost more than the two adds, 0.15 instructions a byte
+  // of prose.
+  char* limit_;
   std::unique_ptr<char[]> staged_;
   char* start_;  // the first byte held, not yet written
   char* end_;    // where the next byte goes
-  char* limit_;  // where the held characters fill the buffer
 };
 
 // The three standard streams, each made at its first use and kept until the

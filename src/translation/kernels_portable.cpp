@@ -5,8 +5,8 @@
 
 namespace xox::detail {
 
-const Kernel fastest = referenceKernel;
+const Kernel fastest = tableWalkKernel;
 
-std::span<const Kernel> runnableKernels() { return {&referenceKernel, 1}; }
+std::span<const Kernel> runnableKernels() { return {&tableWalkKernel, 1}; }
 
 }  // namespace xox::detail

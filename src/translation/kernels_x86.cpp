@@ -1,10 +1,12 @@
 // The kernels on x86 processors, 32-bit and 64-bit: whichever vector kernel
 // the processor (and, for AVX2, the system, which must save its registers)
-// supports, as the processor itself reports it.
+// supports, as the processor itself reports it, where the vector kernels'
+// tables express this build's consonants.
 
 #include <array>
 #include <cstddef>
 
+#include "translation/consonant_classes.h"
 #include "translation/kernels.h"
 
 namespace xox::detail {
@@ -23,12 +25,13 @@ struct Runnable {
 
 // The one place that asks the processor what it runs.
 Runnable findRunnable() {
-  __builtin_cpu_init();
   Runnable runnable;
-  runnable.kernels[runnable.count++] = referenceKernel;
+  runnable.kernels[runnable.count++] = tableWalkKernel;
+  if (!consonantClasses.expressible) return runnable;
+  __builtin_cpu_init();
   if (__builtin_cpu_supports("ssse3")) runnable.kernels[runnable.count++] = ssse3Kernel;
-  // Every processor with AVX2 counts bits in one instruction too, but it is
-  // asked.
+  // Every processor with AVX2 counts bits in one instruction too, which
+  // its kernel, built for SSE4.2 as well, uses; but it is asked.
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
     runnable.kernels[runnable.count++] = avx2Kernel;
   }

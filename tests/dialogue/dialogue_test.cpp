@@ -20,7 +20,7 @@ using testing::cycle;
 using testing::FakeDescriptors;
 using testing::promptLine;
 using testing::spelled;
-using testing::wholeOf;
+using testing::translated;
 
 // Runs the dialogue over `fake` until it stops, and returns what stopped it.
 std::string runUntilStopped(FakeDescriptors& fake) {
@@ -111,7 +111,7 @@ TEST(Dialogue, ABlockIsWrittenWhenFullWhereverItFallsAmongTheLinesThatCloseACycl
         for (std::size_t read = 0; read < readsOf(line); ++read) {
           expected.emplace_back(K::read, streamBufferSize);
         }
-        output(cycle(wholeOf(ma(line))).substr(std::string_view(promptLine).size()) + promptLine);
+        output(cycle(translated(line)).substr(std::string_view(promptLine).size()) + promptLine);
       }
       expected.emplace_back(K::read, streamBufferSize);  // end of input
       if (bytes > 0) expected.emplace_back(K::write, bytes);
@@ -150,7 +150,7 @@ TEST(Dialogue, EveryLineIsTranslatedAloneAndNothingIsCarriedOver) {
   std::string expected;
   for (const std::string& translation :
        {std::string(), std::string("   "), spelled("q*quit*t"), spelled("q*quit*t"),
-        wholeOf(ma(longLine))}) {
+        translated(longLine)}) {
     expected += cycle(translation);
   }
   expected += promptLine;

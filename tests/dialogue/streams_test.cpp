@@ -26,7 +26,7 @@ using Sizes = std::vector<std::size_t>;
 using testing::FakeDescriptors;
 using testing::joined;
 using testing::raisedBy;
-using testing::wholeOf;
+using testing::translated;
 
 // What one read asks for, and the characters a buffer holds before it is
 // written: where line input and output meet their edges.
@@ -50,7 +50,7 @@ void writeBothWays(LineParts line, BufferMode mode, WrittenBothWays& written) {
   TranslationSource translation(line);
   madeOutput.write(label, translation);
   madeOutput.writeLine({});
-  wholeOutput.writeLine({label, wholeOf(ma(text))});
+  wholeOutput.writeLine({label, translated(text)});
   madeOutput.flush();
   wholeOutput.flush();
 }
@@ -661,7 +661,7 @@ TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
   EXPECT_THROW(output.write(label, translation), Interrupted);
   EXPECT_EQ(fake.writeSizes(1), (Sizes{aBuffer, aBuffer, aBuffer}));
   output.flush();
-  EXPECT_EQ(fake.written(1), (std::string(label) + wholeOf(ma(line))).substr(0, 3 * aBuffer));
+  EXPECT_EQ(fake.written(1), (std::string(label) + translated(line)).substr(0, 3 * aBuffer));
 }
 
 // A translation made as it is written, whose pieces a buffer's end cuts
@@ -679,7 +679,7 @@ TEST(Output, ATranslationLeavesInTheCallsOfTheSameTextWrittenWhole) {
       WrittenBothWays written;
       writeBothWays(LineParts{line}, mode, written);
       // Full buffers, then the rest with the line end.
-      const std::size_t characters = label.size() + wholeOf(ma(line)).size() + 1;
+      const std::size_t characters = label.size() + translated(line).size() + 1;
       Sizes writes(characters / aBuffer, aBuffer);
       if (characters % aBuffer != 0) writes.push_back(characters % aBuffer);
       EXPECT_EQ(written.made.writeSizes(1), writes) << vowels << " vowels";
@@ -794,12 +794,9 @@ TEST(Output, PreparedLinesLeaveAsTheSameLinesWrittenOneByOne) {
   }
 }
 
-// The dialogue's own texts take the fast ways in a block buffer, in either
-// line-end form: whole lines framed together wherever the processor has a
-// translation of lines, at any buffer size, and the closing lines in one
-// move wherever the buffer holds them; never in a line buffer, nor with
-// closing lines longer than the frame is sized for. A line that takes all
-// of the move's bytes still goes in it.
+// The dialogue's own texts take the fast way in a block buffer, in either
+// line-end form: the closing lines in one move wherever the buffer holds
+// them. A line that takes all of the move's bytes still goes in it.
 TEST(Output, TheDialoguesTextsTakeTheFastWays) {
   const std::string tooLong(PreparedLines::maxBytes, 'x');
   const std::array<std::string_view, 1> tooLongLines = {tooLong};
@@ -807,7 +804,6 @@ TEST(Output, TheDialoguesTextsTakeTheFastWays) {
     FakeDescriptors fake;
     fake.lineEndForm = lineEnd;
     OutputStream block(fake, 1, "<stdout>", BufferMode::block);
-    OutputStream line(fake, 1, "<stdout>", BufferMode::line);
     EXPECT_EQ(block.prepare(closingLines).movedWhole(),
               detail::closingCharacters <= streamBufferSize)
         << lineEnd.size();
@@ -816,281 +812,6 @@ TEST(Output, TheDialoguesTextsTakeTheFastWays) {
     const std::array<std::string_view, 1> fillingLines = {fills};
     EXPECT_EQ(block.prepare(fillingLines).movedWhole(), fills.size() + 1 <= streamBufferSize)
         << lineEnd.size();
-    for (const detail::Kernel& kernel : detail::runnableKernels()) {
-      const std::string where = std::string(kernel.name) + ", " + std::to_string(lineEnd.size());
-      EXPECT_EQ(block.prepareFrame(label, closingLines, kernel.linesTranslatorFor).taken(),
-                kernel.linesTranslatorFor != nullptr)
-          << where;
-      EXPECT_FALSE(line.prepareFrame(label, closingLines, kernel.linesTranslatorFor).taken())
-          << where;
-      EXPECT_FALSE(block.prepareFrame(label, tooLongLines, kernel.linesTranslatorFor).taken())
-          << where;
-    }
-  }
-}
-
-// What befalls the writes of a run of framed lines: nothing, a failure, or
-// an interruption, at the given write.
-struct WriteTrouble {
-  const char* name;
-  std::size_t atWrite;  // 0 for none
-  int error;            // 0 for an interruption
-};
-
-// Writes `lines` to a block stream over `fake` after `held` characters,
-// either framed together or cycle by cycle between the dialogue's texts, and
-// returns what stopped it, if anything; then one more line, and the stream
-// is flushed either way.
-std::string writeCycles(FakeDescriptors& fake, std::size_t held, std::string_view lines,
-                        detail::LinesTranslatorFor translate, bool together,
-                        const WriteTrouble& trouble) {
-  std::size_t writes = 0;
-  fake.onWrite = [&](int, std::string_view bytes) {
-    if (++writes != trouble.atWrite) return platform::IoResult{bytes.size(), 0};
-    if (trouble.error != 0) return platform::IoResult{0, trouble.error};
-    fake.requestInterruption();
-    return platform::IoResult{bytes.size() / 2, 0};
-  };
-  OutputStream output(fake, 1, "<stdout>", BufferMode::block);
-  std::string stoppedBy;
-  try {
-    output.writeLine({std::string(held, 'h')});
-    if (together) {
-      const FramedLines cycles = output.prepareFrame(label, closingLines, translate);
-      EXPECT_TRUE(cycles.taken());
-      // Followed by bytes the translation may read.
-      const std::string padded = std::string(lines) + std::string(detail::linesOverread, 'p');
-      output.writeFramedLines(std::string_view(padded).substr(0, lines.size()), cycles);
-    } else {
-      const PreparedLines closing = output.prepare(closingLines);
-      for (std::string_view rest = lines; !rest.empty();) {
-        const std::size_t lineFeed = rest.find('\n');
-        TranslationSource translation(LineParts(rest.substr(0, lineFeed)));
-        output.write(label, translation);
-        output.writeLines(closing);
-        rest.remove_prefix(lineFeed + 1);
-      }
-    }
-  } catch (const StreamError& error) {
-    stoppedBy = error.message();
-  } catch (const Interrupted&) {
-    stoppedBy = "interrupted";
-  }
-  // Output after a failure finds the buffer as the failure left it.
-  try {
-    output.writeLine({"more"});
-  } catch (const StreamError&) {
-  } catch (const Interrupted&) {
-  }
-  output.flush();
-  return stoppedBy;
-}
-
-// Where each cycle of `lines` begins among the characters their cycles make
-// one by one, a line end counting as one, and where the last ends.
-std::vector<std::size_t> cycleStarts(std::string_view lines) {
-  std::vector<std::size_t> starts = {0};
-  for (std::string_view rest = lines; !rest.empty();) {
-    const std::size_t lineFeed = rest.find('\n');
-    starts.push_back(starts.back() + label.size() +
-                     wholeOf(ma(rest.substr(0, lineFeed))).size() + detail::closingCharacters);
-    rest.remove_prefix(lineFeed + 1);
-  }
-  return starts;
-}
-
-// The characters held before the cycles for a buffer to end after each of
-// `ends` characters of the cycles, each once: one held line and its line end
-// before them, and full buffers of streamBufferSize characters.
-std::vector<std::size_t> heldForBufferEnds(const std::vector<std::size_t>& ends) {
-  std::vector<std::size_t> held;
-  held.reserve(ends.size());
-  for (const std::size_t end : ends) held.push_back(aBuffer - 1 - end % aBuffer);
-  std::sort(held.begin(), held.end());
-  held.erase(std::unique(held.begin(), held.end()), held.end());
-  return held;
-}
-
-// Lines framed together leave as the same cycles written one by one: the
-// same bytes in the same writes, the same failure, and the same bytes held
-// after it, for every translation of lines this processor has, in both
-// line end forms, wherever a buffer's end falls among the cycles that matter:
-// on each character of short cycles, about a kernel's group long and of
-// every byte value; on each character near either end of a line whose
-// translation is longer than a buffer; and among empty lines, whose frames
-// fill more than twice the buffers that are held before they are written.
-TEST(Output, FramedLinesLeaveAsTheSameCyclesWrittenOneByOne) {
-  const std::size_t group = detail::kernelGroup;
-  const std::string firstLines = "Hello\n\n\nYes, 42!\n" + std::string(group - 1, 'k') + "\n" +
-                                 std::string(group, 'b') + "\n" + std::string(group + 1, 'a') +
-                                 "\n";
-  const std::string longLine = std::string(aBuffer / 3 + 30, 'z') + "\n";
-  std::string everyValue;
-  for (int value = 0; value < 256; ++value) {
-    if (value != '\n') everyValue += static_cast<char>(value);
-  }
-  const std::string lastLines = everyValue + "\nlast\n";
-  // A band of an empty line's cycle and a few characters more puts a buffer's
-  // end on every character of a frame, wherever the band begins.
-  const std::size_t emptyCycle = label.size() + detail::closingCharacters;
-  const std::size_t band = emptyCycle + 8;
-  const std::size_t emptyLines = 2 * (detail::fullBuffersCapacity + 2) * aBuffer / emptyCycle;
-  const auto withEmptyLines = [](const std::string& lines, std::size_t count) {
-    return lines + std::string(count, '\n') + "end\n";
-  };
-  struct Sweep {
-    const char* name;
-    std::string lines;
-    std::vector<std::size_t> held;
-  };
-  std::vector<Sweep> sweeps;
-  {
-    // Every character of the short cycles and a frame past them.
-    const std::string lines = withEmptyLines(firstLines + lastLines, 2);
-    std::vector<std::size_t> ends(cycleStarts(firstLines + lastLines).back() + band);
-    for (std::size_t end = 0; end < ends.size(); ++end) ends[end] = end;
-    sweeps.push_back({"short cycles", lines, heldForBufferEnds(ends)});
-  }
-  {
-    // Each character within a band of the long line's cycle's start and
-    // end, a group of its pieces and more.
-    const std::string lines = withEmptyLines(firstLines + longLine + lastLines, 2);
-    const std::vector<std::size_t> starts = cycleStarts(lines);
-    const auto longLineCycle =
-        static_cast<std::size_t>(std::count(firstLines.begin(), firstLines.end(), '\n'));
-    const std::vector<std::size_t> ends = testing::aroundEdges(
-        {starts[longLineCycle], starts[longLineCycle] + label.size(), starts[longLineCycle + 1]},
-        3 * group + band, 0, starts.back());
-    sweeps.push_back({"a long line", lines, heldForBufferEnds(ends)});
-  }
-  {
-    // All of them, with the empty lines that fill the buffers held: with
-    // nothing held but a line end, with a full buffer held, and a character
-    // more or less, so that their frames fall at many places against the
-    // buffers' ends.
-    const std::string lines = withEmptyLines(firstLines + longLine + lastLines, emptyLines);
-    std::vector<std::size_t> held;
-    for (std::size_t offset = 0; offset < 2; ++offset) {
-      held.push_back(offset);
-      held.push_back(aBuffer - 1 - offset);
-    }
-    sweeps.push_back({"full buffers", lines, held});
-  }
-  const std::vector<WriteTrouble> troubles = {{"nothing", 0, 0},
-                                              {"EPIPE at the first write", 1, EPIPE},
-                                              {"ENOSPC at the second write", 2, ENOSPC},
-                                              {"an interruption in the first write", 1, 0},
-                                              {"an interruption in the third write", 3, 0}};
-  std::size_t kernels = 0;
-  for (const detail::Kernel& kernel : detail::runnableKernels()) {
-    if (kernel.linesTranslatorFor == nullptr) continue;
-    ++kernels;
-    for (const Sweep& sweep : sweeps) {
-      for (const std::string lineEnd : {"\n", "\r\n"}) {
-        for (const WriteTrouble& trouble : troubles) {
-          for (const std::size_t held : sweep.held) {
-            FakeDescriptors together;
-            FakeDescriptors oneByOne;
-            together.lineEndForm = oneByOne.lineEndForm = lineEnd;
-            const std::string stoppedTogether =
-                writeCycles(together, held, sweep.lines, kernel.linesTranslatorFor, true, trouble);
-            const std::string stoppedOneByOne =
-                writeCycles(oneByOne, held, sweep.lines, kernel.linesTranslatorFor, false, trouble);
-            const std::string where = std::string(kernel.name) + ", " + sweep.name + ", " +
-                                      trouble.name + ", line ends of " +
-                                      std::to_string(lineEnd.size()) + ", held " +
-                                      std::to_string(held);
-            ASSERT_EQ(stoppedTogether, stoppedOneByOne) << where;
-            ASSERT_EQ(together.writeSizes(1), oneByOne.writeSizes(1)) << where;
-            ASSERT_EQ(together.written(1), oneByOne.written(1)) << where;
-          }
-        }
-      }
-    }
-  }
-  RecordProperty("line kernels", static_cast<int>(kernels));
-}
-
-// A kernel's translation of lines, recording how many full buffers each call
-// lets it go on past, call by call, in the list last begun.
-detail::LinesTranslatorFor recordedKernel = nullptr;
-detail::LinesTranslator recordedLoop = nullptr;
-std::vector<std::vector<std::size_t>> fullBuffersAvailable;
-detail::LinesBulk recordingTranslation(const char* text, std::size_t size, char* out,
-                                       char* limit, const detail::LineFrame& frame, bool inLine,
-                                       detail::FullBuffers& full) {
-  fullBuffersAvailable.back().push_back(full.available);
-  return recordedLoop(text, size, out, limit, frame, inLine, full);
-}
-detail::LinesTranslator recordingTranslationFor(const detail::LineFrame& frame) {
-  recordedLoop = recordedKernel(frame);
-  return recordingTranslation;
-}
-
-// Lines of line ends alone, each as many bytes as a line end, fill every full
-// buffer to the most it may take. A write that fails halfway through the
-// buffer after those leaves the first held byte past the full buffers' room,
-// where none may follow: lines framed after it still go out as the same
-// lines one by one, what was held first, in the same writes.
-TEST(Output, FramedLinesAfterAFailureThatLeftTheHeldBytesPastTheFullBuffersRoom) {
-  const std::array<std::string_view, 1> after = {""};
-  const std::string lines((detail::fullBuffersCapacity + 3) * aBuffer, '\n');
-  const std::string padded = lines + std::string(detail::linesOverread, 'p');
-  const std::string_view framed = std::string_view(padded).substr(0, lines.size());
-  // The full buffers, then half of the next one, and then a failure.
-  const std::size_t failingWrite = detail::fullBuffersCapacity + 2;
-  const auto writeTwice = [&](FakeDescriptors& fake, detail::LinesTranslatorFor translate) {
-    fake.lineEndForm = "\r\n";
-    std::size_t writes = 0;
-    fake.onWrite = [&](int, std::string_view bytes) {
-      ++writes;
-      if (writes == failingWrite - 1) return platform::IoResult{bytes.size() / 2, 0};
-      if (writes == failingWrite) return platform::IoResult{0, EPIPE};
-      return platform::IoResult{bytes.size(), 0};
-    };
-    OutputStream output(fake, 1, "<stdout>", BufferMode::block);
-    const FramedLines frame = output.prepareFrame("", after, translate);
-    const PreparedLines closing = output.prepare(after);
-    for (int time = 0; time < 2; ++time) {
-      fullBuffersAvailable.emplace_back();
-      try {
-        if (translate != nullptr) {
-          ASSERT_TRUE(frame.taken());
-          output.writeFramedLines(framed, frame);
-        } else {
-          for (std::size_t line = 0; line < lines.size(); ++line) {
-            TranslationSource translation{LineParts(std::string_view())};
-            output.write("", translation);
-            output.writeLines(closing);
-          }
-        }
-        EXPECT_EQ(time, 1) << "the failure is raised";
-      } catch (const StreamError& error) {
-        EXPECT_EQ(time, 0) << error.message();
-      }
-    }
-    output.flush();
-  };
-  FakeDescriptors oneByOne;
-  writeTwice(oneByOne, nullptr);
-  for (const detail::Kernel& kernel : detail::runnableKernels()) {
-    if (kernel.linesTranslatorFor == nullptr) continue;
-    FakeDescriptors together;
-    recordedKernel = kernel.linesTranslatorFor;
-    fullBuffersAvailable.clear();
-    writeTwice(together, recordingTranslationFor);
-    // From an empty buffer all of them; none from past their room, and all
-    // again once what was held there has been written.
-    ASSERT_EQ(fullBuffersAvailable.size(), 2u);
-    const std::vector<std::size_t>& first = fullBuffersAvailable[0];
-    const std::vector<std::size_t>& second = fullBuffersAvailable[1];
-    ASSERT_FALSE(first.empty()) << kernel.name;
-    EXPECT_EQ(first.front(), detail::fullBuffersCapacity) << kernel.name;
-    ASSERT_GE(second.size(), 2u) << kernel.name;
-    EXPECT_EQ(second[0], 0u) << kernel.name;
-    EXPECT_EQ(second[1], detail::fullBuffersCapacity) << kernel.name;
-    EXPECT_EQ(together.writeSizes(1), oneByOne.writeSizes(1)) << kernel.name;
-    EXPECT_TRUE(together.written(1) == oneByOne.written(1)) << kernel.name;
   }
 }
 

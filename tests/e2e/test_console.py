@@ -3,7 +3,8 @@
 import tempfile
 import unittest
 
-from xoxrun import PROMPT, Terminal, cycle
+from facts import PROMPT, cycle, whole_run, written_while_running
+from xoxrun import EOF_LINE, Terminal
 
 CTRL_C = b"\x03"
 CTRL_BACKSLASH = b"\x1c"
@@ -26,14 +27,15 @@ class Console(unittest.TestCase):
         terminal = self.terminal()
         self.assertEqual(terminal.read_until(PROMPT), PROMPT)
         terminal.type(b"Hello\n")
-        self.assertEqual(terminal.read_until(cycle(b"HoHelollolo")[len(PROMPT):] + PROMPT),
-                         cycle(b"HoHelollolo") + PROMPT)
+        self.assertEqual(terminal.read_until(cycle(b"Hello")[len(PROMPT):] + PROMPT),
+                         whole_run([b"Hello"]))
         terminal.type(b"Yes, 42!\r")  # Enter as the terminal sends it
-        terminal.read_until(cycle(b"Yesos, 42!")[len(PROMPT):] + PROMPT)
+        self.assertEqual(terminal.read_until(cycle(b"Yes, 42!")[len(PROMPT):] + PROMPT),
+                         whole_run([b"Hello", b"Yes, 42!"]))
         terminal.type(b"\x04")  # end of input typed at the start of a line
         status, stderr = terminal.finish()
         self.assertEqual(status, 1)
-        self.assertEqual(stderr, b"xox: <stdin>: hGetLine: end of file\r\n")
+        self.assertEqual(stderr, EOF_LINE)
 
     def test_interrupt_keys_while_waiting_end_the_run_with_252_and_nothing_more(self):
         for name, keys in [("Ctrl-C", CTRL_C), ("Ctrl-\\", CTRL_BACKSLASH),
@@ -56,11 +58,12 @@ class Console(unittest.TestCase):
             terminal.type(b"Hello\n")
             terminal.wait_until_reading(len(b"Hello\n"))
             out.seek(0)
-            self.assertEqual(out.read(), b"", "a file is written only when the buffer is full")
+            self.assertEqual(out.read(), written_while_running([b"Hello"]),
+                             "a file is written only when the buffer is full")
             terminal.type(CTRL_C)
             status, stderr = terminal.finish()
             out.seek(0)
-            self.assertEqual(out.read(), cycle(b"HoHelollolo") + PROMPT)
+            self.assertEqual(out.read(), whole_run([b"Hello"]))
         self.assertEqual(status, 252)
         self.assertEqual(stderr, b"")
 

@@ -12,12 +12,13 @@ import tempfile
 import time
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, as_foreground_job,
-                    cycle, diagnostic, ended, give, loader_failed, read_to_end, translate, wait_for,
+from facts import (BUFFER_SIZE, LABEL, PROMPT, cycle, leaving, lines_to_fill, lines_to_outrun,
+                   operation_writing, translate, whole_run)
+from xoxrun import (EOF_LINE, SANITIZED, XOX, address_space_in_use, as_foreground_job, diagnostic,
+                    ended, give, loader_failed, pipe_capacity, read_to_end, start, wait_for,
                     wait_until_stopped, waiting_for_input, wait_until_writing)
 
 INTERRUPTED = 252
-STREAM_BUFFER = 512  # bytes: the output buffer, written a whole buffer at a time
 
 
 def input_file(contents: bytes):
@@ -39,10 +40,8 @@ class InheritedIgnoredSignals(unittest.TestCase):
         # and SIGQUIT ignored.
         for number in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
             with self.subTest(number.name), tempfile.TemporaryFile() as out:
-                process = subprocess.Popen(
-                    ["xox"], executable=XOX, stdin=subprocess.PIPE, stdout=out,
-                    stderr=subprocess.PIPE,
-                    preexec_fn=lambda: signal.signal(number, signal.SIG_IGN))
+                process = start(self, stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE,
+                                preexec_fn=lambda: signal.signal(number, signal.SIG_IGN))
                 give(process, b"Hello\n")
                 waiting_for_input(process)
                 process.send_signal(number)
@@ -51,20 +50,20 @@ class InheritedIgnoredSignals(unittest.TestCase):
                 status, _, stderr = ended(process)
                 self.assertEqual(status, 1)
                 self.assertEqual(stderr, EOF_LINE)
-                self.assertEqual(contents(out), cycle(b"HoHelollolo") + cycle(b"bobye") + PROMPT)
+                self.assertEqual(contents(out), whole_run([b"Hello", b"bye"]))
 
 
 class StalledReader(unittest.TestCase):
-    # Far more output than a pipe holds, so that a write waits for the reader.
-    LINES = b"Hello\n" * 5000
-    WHOLE_RUN = cycle(b"HoHelollolo") * 5000 + PROMPT
-
     def test_ctrl_c_while_a_write_waits_ends_the_run_with_what_was_handed_over(self):
         for reader in ("reads on", "quits"):
-            with self.subTest(reader=reader), input_file(self.LINES) as given:
-                reading, writing = os.pipe()
-                process = subprocess.Popen(["xox"], executable=XOX, stdin=given, stdout=writing,
-                                           stderr=subprocess.PIPE, preexec_fn=as_foreground_job())
+            reading, writing = os.pipe()
+            # Far more output than the pipe holds, so that a write waits for
+            # the reader.
+            count = lines_to_outrun(b"Hello", pipe_capacity())
+            whole = cycle(b"Hello") * count + PROMPT
+            with self.subTest(reader=reader), input_file(b"Hello\n" * count) as given:
+                process = start(self, stdin=given, stdout=writing, stderr=subprocess.PIPE,
+                                preexec_fn=as_foreground_job())
                 os.close(writing)
                 try:
                     wait_until_writing(process)
@@ -79,19 +78,22 @@ class StalledReader(unittest.TestCase):
                 self.assertEqual(status, INTERRUPTED)
                 self.assertEqual(stderr, b"", "a failure after Ctrl-C is part of it")
                 if reader == "reads on":
-                    self.assertEqual(received, self.WHOLE_RUN[:len(received)],
+                    self.assertEqual(received, whole[:len(received)],
                                      "nothing lost, nothing doubled")
-                    self.assertLess(len(received), len(self.WHOLE_RUN), "the dialogue stopped")
+                    self.assertLess(len(received), len(whole), "the dialogue stopped")
 
 
 class HugeLine(unittest.TestCase):
     def test_ctrl_c_takes_effect_in_the_middle_of_a_huge_lines_translation(self):
         line = b"s" * (128 << 20)
-        whole_output = len(PROMPT + b"Translated: ") + 3 * len(line)
+        piece = translate(b"s")
+        head = PROMPT + leaving(LABEL)
+        whole_output = len(head) + len(piece) * len(line)
         with input_file(line + b"\n") as given, tempfile.TemporaryFile() as out:
-            process = subprocess.Popen(["xox"], executable=XOX, stdin=given, stdout=out,
-                                       stderr=subprocess.PIPE, preexec_fn=as_foreground_job())
-            wait_for(process, lambda: True if os.fstat(out.fileno()).st_size >= (1 << 20) else None,
+            process = start(self, stdin=given, stdout=out, stderr=subprocess.PIPE,
+                            preexec_fn=as_foreground_job())
+            first_mib = len(head) + (1 << 20)
+            wait_for(process, lambda: True if os.fstat(out.fileno()).st_size >= first_mib else None,
                      "the line's first MiB to go out", timeout=60)
             # The key arrives while the program is stopped, and is taken as
             # it goes on: what it writes from there on is counted exactly,
@@ -105,34 +107,38 @@ class HugeLine(unittest.TestCase):
             self.assertEqual(status, INTERRUPTED)
             self.assertEqual(stderr, b"")
             written = contents(out)
-        head = PROMPT + b"Translated: "
         self.assertEqual(written[:len(head)], head)
         body = written[len(head):]
-        self.assertEqual(body, (b"sos" * (len(body) // 3 + 1))[:len(body)], "what went out is whole")
+        self.assertEqual(body, (piece * (len(body) // len(piece) + 1))[:len(body)],
+                         "what went out is whole")
         # The buffer whose write the key found under way, and what was held
-        # when the run ended.
-        self.assertLessEqual(len(written) - written_before_the_key, 2 * STREAM_BUFFER,
+        # when the run ended: of the line alone, so a byte a character.
+        self.assertLessEqual(len(written) - written_before_the_key, 2 * BUFFER_SIZE,
                              "Ctrl-C was taken only after more of the line had gone out")
         self.assertLess(len(written), whole_output // 2, "the rest of the line was not written")
 
 
 class FileSizeLimit(unittest.TestCase):
-    LINES = b"Hello\n" * 20
-    WHOLE_RUN = cycle(b"HoHelollolo") * 20 + PROMPT
+    # Enough lines to fill a buffer: the limit is met while the dialogue runs.
+    LINES = [b"Hello"] * lines_to_fill(b"Hello")
+    WHOLE_RUN = whole_run(LINES)
 
     def test_a_write_past_the_limit_is_reported_and_leaves_exactly_what_fits(self):
         line_end = self.WHOLE_RUN.index(b"\r\n")
-        for name, limit in [("inside a line", 100), ("between 13 and 10", line_end + 1),
+        inside = next(at for at in range(1, len(self.WHOLE_RUN))
+                      if not set(self.WHOLE_RUN[at - 1:at + 1]) & set(b"\r\n"))
+        for name, limit in [("inside a line", inside), ("between 13 and 10", line_end + 1),
                             ("after a line end", line_end + 2)]:
             with self.subTest(name), tempfile.TemporaryFile() as out:
                 result = subprocess.run(
-                    ["xox"], executable=XOX, input=self.LINES, stdout=out, stderr=subprocess.PIPE,
-                    timeout=60,
+                    ["xox"], executable=XOX, input=b"".join(line + b"\n" for line in self.LINES),
+                    stdout=out, stderr=subprocess.PIPE, timeout=60,
                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
-                # The first write is of a full buffer, in the middle of a prompt.
-                self.assertEqual(result.stderr, diagnostic(
-                    b"<stdout>: commitAndReleaseBuffer: permission denied ("
-                    + os.strerror(errno.EFBIG).encode() + b")"))
+                # Reported by the operation that filled the buffer whose write
+                # met the limit; the flush that ends the run reports nothing.
+                operation = operation_writing(self.LINES, limit)
+                self.assertEqual(result.stderr, EOF_LINE if operation is None else diagnostic(
+                    f"<stdout>: {operation}: permission denied ({os.strerror(errno.EFBIG)})"))
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(contents(out), self.WHOLE_RUN[:limit])
 
@@ -165,7 +171,7 @@ class MemoryFromTheStart(unittest.TestCase):
                     outcomes.add("out of memory")
                 else:
                     self.assertEqual(result.stderr, self.NAME + EOF_LINE[len(b"xox"):])
-                    self.assertEqual(result.stdout, cycle(translate(self.LINE)) + PROMPT)
+                    self.assertEqual(result.stdout, whole_run([self.LINE]))
                     outcomes.add("translated")
         self.assertIn("out of memory", outcomes, "the limits never bit")
         self.assertIn("translated", outcomes, "no limit was high enough")

@@ -13,9 +13,9 @@ import subprocess
 import tempfile
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, address_space_in_use, as_foreground_job,
-                    cycle, diagnostic, ended, loader_failed, translate, waiting_for_input,
-                    ProgramEnded)
+from facts import BUFFER_SIZE, lines_to_fill, whole_run
+from xoxrun import (EOF_LINE, SANITIZED, XOX, address_space_in_use, as_foreground_job, diagnostic,
+                    ended, loader_failed, put_down, waiting_for_input, ProgramEnded)
 
 STEP = 8 << 10
 
@@ -23,23 +23,23 @@ STEP = 8 << 10
 class Dialogue:
     """The lines a run is given, and everything it writes when it has all
     the memory it needs. Each input fills more than a buffer, so that a reader
-    gone is seen while the dialogue runs, and fits in a pipe, so that it can be
-    handed over without waiting for the program to read."""
+    gone is seen while the dialogue runs."""
 
     def __init__(self, name, lines):
         self.name = name
         self.input = b"".join(line + b"\n" for line in lines)
-        self.whole_run = b"".join(cycle(translate(line)) for line in lines) + PROMPT
+        self.whole_run = whole_run(lines)
 
 
 DIALOGUES = [
     # Lines that lie whole in the read buffer are handed out where they were
     # read and translated straight into the output buffer: nothing before the
     # ending needs the heap, so the ending is the first thing that does.
-    Dialogue("short lines", [b"Hello"] * 20),
+    Dialogue("short lines", [b"Hello"] * lines_to_fill(b"Hello")),
     # A line longer than one read: it is gathered in line storage, whose
     # first block the run asks for in its middle.
-    Dialogue("a long line", [b"Hello, world", b"Short of memory? " * 2000, b"bye"]),
+    Dialogue("a long line", [b"Hello, world", b"Short of memory? " * (4 * BUFFER_SIZE // 17 + 1),
+                             b"bye"]),
 ]
 OUT_OF_MEMORY = diagnostic("out of memory")
 READER_GONE = diagnostic(
@@ -72,20 +72,19 @@ def ctrl_c_while_reading(limit, dialogue):
                                    stderr=subprocess.PIPE,
                                    preexec_fn=as_foreground_job(limited_to(limit)))
         try:
-            process.stdin.write(dialogue.input)
-            process.stdin.flush()
-        except BrokenPipeError:
-            pass  # it ended before it read everything
-        try:
-            waiting_for_input(process)
-            process.send_signal(signal.SIGINT)
-        except ProgramEnded:
-            pass  # short of memory before it came to wait
-        status, _, stderr = ended(process, timeout=60)
-        try:
-            process.stdin.close()
-        except BrokenPipeError:
-            pass
+            try:
+                process.stdin.write(dialogue.input)
+                process.stdin.flush()
+            except BrokenPipeError:
+                pass  # it ended before it read everything
+            try:
+                waiting_for_input(process)
+                process.send_signal(signal.SIGINT)
+            except ProgramEnded:
+                pass  # short of memory before it came to wait
+            status, _, stderr = ended(process, timeout=60)
+        finally:
+            put_down(process)
         out.seek(0)
         return status, out.read(), stderr
 
@@ -113,11 +112,13 @@ class ShortOfMemory(unittest.TestCase):
     def lowest_limit_that_runs(self):
         """The lowest limit, to the step, at which the program gets past the
         dynamic loader: found by halving, between half of what it maps when
-        it runs (far too little: the loader fails, and says so) and twice
-        that."""
+        it runs (far too little: the loader fails, and says so, or the kernel
+        cannot even map the program's own image, whose buffers grow with the
+        buffer size, and kills it before any of it runs) and twice that."""
         def runs(limit):
-            status, _, stderr = end_of_input(limit, DIALOGUES[0])
-            return not loader_failed(status, stderr)
+            status, stdout, stderr = end_of_input(limit, DIALOGUES[0])
+            never_mapped = status == -signal.SIGSEGV and not stdout and not stderr
+            return not (loader_failed(status, stderr) or never_mapped)
 
         in_use = address_space_in_use()
         low, high = in_use // 2 // STEP * STEP, in_use * 2

@@ -10,8 +10,10 @@ import tempfile
 import threading
 import unittest
 
-from xoxrun import (EOF_LINE, PROMPT, SANITIZED, XOX, as_foreground_job, cycle, diagnostic, ended,
-                    run, translate, waiting_for_input)
+from facts import (PROMPT, lines_to_fill, translate, translated_cycle, whole_run, writes,
+                   written_while_running)
+from xoxrun import (EOF_LINE, SANITIZED, XOX, as_foreground_job, diagnostic, ended, run, start,
+                    waiting_for_input)
 
 
 class EndOfInput(unittest.TestCase):
@@ -26,23 +28,26 @@ class FailedStreams(unittest.TestCase):
     def test_standard_output_a_pipe_nobody_reads(self):
         reading, writing = os.pipe()
         os.close(reading)
+        # More output than the buffer holds, so that a write happens while
+        # the dialogue still runs, reported by the operation that filled it.
+        lines = [b"Hello"] * lines_to_fill(b"Hello")
         try:
-            # More output than the buffer holds, so that a write happens while
-            # the dialogue still runs; it falls inside a prompt's text.
-            result = run(b"Hello\n" * 20, stdout=writing)
+            result = run(b"".join(line + b"\n" for line in lines), stdout=writing)
         finally:
             os.close(writing)
+        _, operation = writes(lines)[0]
         self.assertEqual(result.stderr, diagnostic(
-            "<stdout>: commitAndReleaseBuffer: resource vanished (" + os.strerror(errno.EPIPE) + ")"))
+            f"<stdout>: {operation}: resource vanished ({os.strerror(errno.EPIPE)})"))
         self.assertEqual(result.returncode, 1)
 
     def test_standard_output_a_full_device(self):
         with open("/dev/full", "wb") as full:
             result = run(b"Hello\n", stdout=full)
         # A character device is written a line at a time: the first write is
-        # the prompt's, at its terminator.
+        # the prompt's, at its terminator, or a full buffer within it.
+        _, operation = writes([b"Hello"], line_mode=True)[0]
         self.assertEqual(result.stderr, diagnostic(
-            "<stdout>: hPutChar: resource exhausted (" + os.strerror(errno.ENOSPC) + ")"))
+            f"<stdout>: {operation}: resource exhausted ({os.strerror(errno.ENOSPC)})"))
         self.assertEqual(result.returncode, 1)
 
     def test_unreadable_standard_input(self):
@@ -69,10 +74,14 @@ class FailedStreams(unittest.TestCase):
 
     def test_closed_standard_output_loses_only_what_it_could_not_take(self):
         # Held output that can never be written is given up silently; the run
-        # still ends with the reason it stopped.
+        # still ends with the reason it stopped: the end of input, or a
+        # buffer that filled before it.
         result = subprocess.run(["sh", "-c", 'exec "$0" >&-', XOX], input=b"Hello\n",
                                 capture_output=True, timeout=60)
-        self.assertTrue(result.stderr.endswith(b": <stdin>: hGetLine: end of file\r\n"))
+        _, operation = writes([b"Hello"])[0]
+        reason = (b"<stdin>: hGetLine: end of file" if operation is None else
+                  f"<stdout>: {operation}: invalid argument ({os.strerror(errno.EBADF)})".encode())
+        self.assertEqual(result.stderr, diagnostic(reason))
         self.assertEqual(result.returncode, 1)
 
 
@@ -98,8 +107,8 @@ class Limits(unittest.TestCase):
             resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
         with tempfile.TemporaryFile() as out:
-            process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE, stdout=out,
-                                       stderr=subprocess.PIPE, preexec_fn=lower_address_space)
+            process = start(self, stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE,
+                            preexec_fn=lower_address_space)
             chunks = [b"first\n"] + [b"s" * (1 << 20)] * 512  # a 512 MiB line
             feeder = threading.Thread(target=feed_then_close, args=(process.stdin, chunks))
             feeder.start()
@@ -111,7 +120,7 @@ class Limits(unittest.TestCase):
             self.assertFalse(feeder.is_alive(), "the feeder still writes")
             out.seek(0)
             # What the dialogue produced before is not lost.
-            self.assertEqual(out.read(), cycle(b"fofirorsostot") + PROMPT)
+            self.assertEqual(out.read(), whole_run([b"first"]))
         self.assertEqual(stderr, diagnostic("out of memory"))
         self.assertEqual(status, 1)
 
@@ -119,18 +128,17 @@ class Limits(unittest.TestCase):
         def lower_stack():
             resource.setrlimit(resource.RLIMIT_STACK, (128 * 1024, 128 * 1024))
 
-        line = b"Stack " * (2 * 1024 * 1024)
-        result = run(line + b"\n", preexec_fn=lower_stack)
+        count = 2 * 1024 * 1024
+        result = run(b"Stack " * count + b"\n", preexec_fn=lower_stack)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr, EOF_LINE)
-        self.assertTrue(result.stdout == cycle(translate(line)) + PROMPT)
+        self.assertTrue(result.stdout == translated_cycle(translate(b"Stack ") * count) + PROMPT)
 
 
 class Signals(unittest.TestCase):
     def start_waiting(self):
-        process = subprocess.Popen(["xox"], executable=XOX, stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   preexec_fn=as_foreground_job())
+        process = start(self, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                        stderr=subprocess.PIPE, preexec_fn=as_foreground_job())
         waiting_for_input(process)
         return process
 
@@ -140,7 +148,8 @@ class Signals(unittest.TestCase):
         stdout, stderr = process.communicate(timeout=10)
         self.assertEqual(process.returncode, -signal.SIGHUP)
         self.assertEqual(stderr, b"")
-        self.assertEqual(stdout, b"", "held output is not flushed on a hang-up")
+        self.assertEqual(stdout, written_while_running([]),
+                         "held output is not flushed on a hang-up")
 
     def test_interrupt_signal_from_outside_writes_held_output_and_ends_with_252(self):
         process = self.start_waiting()

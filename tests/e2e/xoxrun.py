@@ -16,7 +16,6 @@ import time
 XOX = os.environ.get("XOX", "")
 SANITIZED = os.environ.get("XOX_SANITIZED") == "1"
 
-PROMPT = b"Write your string: \r\n"
 EOF_LINE = b"xox: <stdin>: hGetLine: end of file\r\n"
 
 
@@ -49,9 +48,25 @@ def as_foreground_job(then=lambda: None):
     return set_up
 
 
-def cycle(translation: bytes) -> bytes:
-    """What one answered line puts on standard output."""
-    return PROMPT + b"Translated: " + translation + b"\r\n\r\n"
+def start(test, argv0="xox", **kwargs):
+    """Starts the program, with `kwargs` as for subprocess.Popen, and has
+    `test` end it once the test is over, however that ends."""
+    process = subprocess.Popen([argv0], executable=XOX, **kwargs)
+    test.addCleanup(put_down, process)
+    return process
+
+
+def put_down(process):
+    """Ends a process that still runs, and lets go of its pipes."""
+    if process.poll() is None:
+        process.kill()
+    process.wait()
+    for pipe in (process.stdin, process.stdout, process.stderr):
+        if pipe is not None:
+            try:
+                pipe.close()
+            except BrokenPipeError:  # what was left unwritten to its input
+                pass
 
 
 def run(input_bytes=b"", argv0="xox", **kwargs):
@@ -66,6 +81,16 @@ def run(input_bytes=b"", argv0="xox", **kwargs):
 _READ_SYSCALL, _WRITE_SYSCALL = {"x86_64": (0, 1), "aarch64": (63, 64)}.get(platform.machine())
 # fcntl's request for a pipe's capacity, which Python names only from 3.10 on.
 _F_GETPIPE_SZ = getattr(fcntl, "F_GETPIPE_SZ", 1032)
+
+
+def pipe_capacity() -> int:
+    """The bytes a new pipe holds."""
+    reading, writing = os.pipe()
+    try:
+        return fcntl.fcntl(reading, _F_GETPIPE_SZ)
+    finally:
+        os.close(reading)
+        os.close(writing)
 
 
 def _where(pid):
@@ -484,10 +509,3 @@ class Terminal:
         while chunk := _read_within(self.master, deadline - time.monotonic()):
             self.seen += chunk
 
-
-CONSONANTS = b"bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZW"
-
-
-def translate(line: bytes) -> bytes:
-    """The translation worked out one byte at a time, as a model to compare with."""
-    return b"".join(bytes([c, ord("o"), c]) if c in CONSONANTS else bytes([c]) for c in line)

@@ -1,7 +1,6 @@
 #pragma once
 
-// A translation as one Line, for tests that compare whole texts: the program
-// itself only ever hands a translation out a part at a time.
+// A translation as one Line, for tests that compare whole texts.
 
 #include <cstddef>
 #include <string>
@@ -11,15 +10,11 @@
 
 namespace xox::testing {
 
-inline Line wholeOf(JoinedPieces translation) {
-  constexpr std::size_t room = 4096;
-  Line joined;
-  char part[room + JoinedPieces::runOn];
-  for (;;) {
-    const std::size_t copied = translation.copyTo(part, room);
-    joined.append(part, copied);
-    if (copied < room) return joined;
-  }
+// `line`'s translation through ma.
+inline Line translated(std::string_view line) {
+  Line out(3 * line.size() + translationSlack, '\0');
+  out.resize(static_cast<std::size_t>(ma(line, out.data()) - out.data()));
+  return out;
 }
 
 // A translation as the tests spell it, each '*' standing for the vowel the

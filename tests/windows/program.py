@@ -6,24 +6,19 @@ standard input from a pipe the launcher makes and feeds."""
 import os
 import subprocess
 
+from facts import BUFFER_SIZE
+
 PROGRAM = os.environ["XOX"]
 RUNNER = os.environ.get("XOX_RUNNER", "")
 COMMAND = ([RUNNER] if RUNNER else []) + [PROGRAM]
 LAUNCHED_COMMAND = ([RUNNER] if RUNNER else []) + [os.environ.get("LAUNCHER", ""), PROGRAM]
 
-PROMPT = b"Write your string: \r\n"
 END_OF_INPUT = b"xox.exe: <stdin>: hGetLine: end of file\r\n"
 INTERRUPTED = 252
 
-# 720 bytes: more than one read, and a label line that overflows the 512-byte
+# More than a buffer: more than one read, and a label line that overflows the
 # buffer of a standard output that is not a console.
-LONG_LINE = b"Hello " * 120
-LONG_TRANSLATION = b"HoHelollolo " * 120
-
-
-def cycle(translation):
-    """Standard output of one cycle whose line translates to `translation`."""
-    return PROMPT + b"Translated: " + translation + b"\r\n\r\n"
+LONG_LINE = b"Hello " * (BUFFER_SIZE // 6 + 1)
 
 
 def run(**streams):

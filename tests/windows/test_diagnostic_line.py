@@ -13,7 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
-from program import COMMAND, END_OF_INPUT, PROMPT, RUNNER
+from facts import PROMPT
+from program import COMMAND, END_OF_INPUT, RUNNER
 
 # strace -xx shows every byte of the data as \xNN.
 WRITE = re.compile(r'^write\(\d+, "((?:\\x[0-9a-f]{2})*)"', re.MULTILINE)

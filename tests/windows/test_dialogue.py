@@ -7,24 +7,29 @@ import os
 import tempfile
 import unittest
 
-from program import END_OF_INPUT, LONG_LINE, LONG_TRANSLATION, PROMPT, cycle, run
+from facts import PROMPT, whole_run, writes, written_while_running
+from program import END_OF_INPUT, LONG_LINE, run
 
 # Standard input, and the standard output that the runtime's text mode makes of it.
 CASES = [
-    ("worked example", b"Hello\nYes, 42!\n", cycle(b"HoHelollolo") + cycle(b"Yesos, 42!") + PROMPT),
+    # The shipped texts, pinned for xox.exe as the Linux tests pin them for xox.
+    ("worked example", b"Hello\nYes, 42!\n",
+     b"Write your string: \r\nTranslated: HoHelollolo\r\n\r\n"
+     b"Write your string: \r\nTranslated: Yesos, 42!\r\n\r\n"
+     b"Write your string: \r\n"),
     ("no input at all", b"", PROMPT),
-    ("empty line", b"\n", cycle(b"") + PROMPT),
-    ("last line without terminator", b"abc", cycle(b"abobcoc") + PROMPT),
-    ("13 10 line ends", b"a\r\nb\r\n", cycle(b"a") + cycle(b"bob") + PROMPT),
-    ("a 13 alone stays", b"a\rb\n", cycle(b"a\rbob") + PROMPT),
-    ("NUL and bytes beyond ASCII", b"\x00\xe9\xffb\n", cycle(b"\x00\xe9\xffbob") + PROMPT),
-    ("line longer than a read", LONG_LINE + b"\n", cycle(LONG_TRANSLATION) + PROMPT),
+    ("empty line", b"\n", whole_run([b""])),
+    ("last line without terminator", b"abc", whole_run([b"abc"])),
+    ("13 10 line ends", b"a\r\nb\r\n", whole_run([b"a", b"b"])),
+    ("a 13 alone stays", b"a\rb\n", whole_run([b"a\rb"])),
+    ("NUL and bytes beyond ASCII", b"\x00\xe9\xffb\n", whole_run([b"\x00\xe9\xffb"])),
+    ("line longer than a read", LONG_LINE + b"\n", whole_run([LONG_LINE])),
     # The runtime's text mode ends input at a byte 26 (Ctrl-Z) from a pipe or
     # a file, and reads nothing after it: the Linux build translates it like
     # any other byte. Within a line, after a whole line, and past the first read.
-    ("byte 26 ends a line and the input", b"ab\x1acd\nef\n", cycle(b"abob") + PROMPT),
-    ("byte 26 after a line end", b"Hello\n\x1aWorld\n", cycle(b"HoHelollolo") + PROMPT),
-    ("byte 26 in a later read", LONG_LINE + b"\x1atail\n", cycle(LONG_TRANSLATION) + PROMPT),
+    ("byte 26 ends a line and the input", b"ab\x1acd\nef\n", whole_run([b"ab"])),
+    ("byte 26 after a line end", b"Hello\n\x1aWorld\n", whole_run([b"Hello"])),
+    ("byte 26 in a later read", LONG_LINE + b"\x1atail\n", whole_run([LONG_LINE])),
 ]
 
 
@@ -51,11 +56,10 @@ class EndOfInput(unittest.TestCase):
                 self.assert_ended_by_input(run(stdin=input_file), expected)
 
     def test_output_held_for_a_file_comes_before_the_diagnostic_line(self):
-        _, stdin, expected = CASES[0]
         with tempfile.TemporaryFile() as output:
-            result = run(input=stdin, stdout=output, stderr=output)
+            result = run(input=b"Hello\nYes, 42!\n", stdout=output, stderr=output)
             output.seek(0)
-            self.assertEqual(output.read(), expected + END_OF_INPUT)
+            self.assertEqual(output.read(), whole_run([b"Hello", b"Yes, 42!"]) + END_OF_INPUT)
         self.assertEqual(result.returncode, 1)
 
 
@@ -72,13 +76,17 @@ class ClosedOutput(unittest.TestCase):
 
     def test_a_write_during_the_dialogue_is_reported(self):
         result = self.run_into_closed_pipe(LONG_LINE + b"\n")
+        # By the operation that filled the first buffer.
+        _, operation = writes([LONG_LINE])[0]
         self.assertEqual(
             result.stderr.decode(errors="replace"),
-            "xox.exe: <stdout>: commitAndReleaseBuffer: resource vanished (Broken pipe)\r\n",
+            f"xox.exe: <stdout>: {operation}: resource vanished (Broken pipe)\r\n",
         )
         self.assertEqual(result.returncode, 1)
 
     def test_a_refused_final_flush_leaves_the_end_of_input_report(self):
+        if written_while_running([b"Hello"]):
+            self.skipTest("a buffer fills before the run's end: the first write is not the flush")
         result = self.run_into_closed_pipe(b"Hello\n")
         self.assertEqual(result.stderr.decode(errors="replace"), END_OF_INPUT.decode())
         self.assertEqual(result.returncode, 1)

@@ -2,8 +2,10 @@
 the program is delivered to it as the console's Ctrl-C event, and a program
 on a pseudo-terminal gets a console that turns a typed Ctrl-C into one."""
 
+import fcntl
 import os
 import pty
+import re
 import signal
 import subprocess
 import sys
@@ -15,8 +17,20 @@ import unittest
 from process_state import (WAIT, Limit, bytes_in_pipe, ended_within, handled_while_writing,
                            input_taken, processes_on_terminal_of, quiet, read_to_end, threads,
                            wait_for_end, wait_until, waiting_to_write)
-from program import (COMMAND, INTERRUPTED, LAUNCHED_COMMAND, LONG_LINE, LONG_TRANSLATION, PROMPT,
-                     RUNNER, cycle, processes_writing_to)
+from facts import (LABEL, PROMPT, PROMPT_TEXT, cycle, lines_to_outrun, translate, whole_run,
+                   written_while_running)
+from program import (COMMAND, INTERRUPTED, LAUNCHED_COMMAND, LONG_LINE, RUNNER,
+                     processes_writing_to)
+
+
+def pipe_capacity():
+    """The bytes a new pipe holds."""
+    reading, writing = os.pipe()
+    try:
+        return fcntl.fcntl(reading, getattr(fcntl, "F_GETPIPE_SZ", 1032))
+    finally:
+        os.close(reading)
+        os.close(writing)
 
 
 def report_time(case, seconds):
@@ -43,10 +57,11 @@ class CtrlC(unittest.TestCase):
     maxDiff = None  # a failure shows standard error whole
 
     def test_a_waiting_read_ends_the_run_with_held_output_written(self):
-        # The long line's label line overflows the 512-byte buffer of standard
-        # output (a file, so block-buffered): a first write shows that the
-        # line was read, and the rest of the cycle and the next prompt stay
-        # held until the run ends.
+        # The long line's label line overflows the buffer of standard output
+        # (a file, so block-buffered): the writes of the buffers it fills
+        # show that the line was read, and the rest of the cycle and the next
+        # prompt stay held until the run ends.
+        written_first = len(written_while_running([LONG_LINE]))
         for name, launched, last_bytes, presses in WAITING_READS:
             with self.subTest(name), tempfile.TemporaryFile() as output, \
                     tempfile.TemporaryFile() as errors:
@@ -57,8 +72,9 @@ class CtrlC(unittest.TestCase):
                 def press():
                     program.stdin.write(LONG_LINE + b"\n")
                     program.stdin.flush()
-                    wait_until(self, program.pid, lambda: os.fstat(output.fileno()).st_size >= 512,
-                               "write its first 512 bytes")
+                    wait_until(self, program.pid,
+                               lambda: os.fstat(output.fileno()).st_size >= written_first,
+                               f"write the {written_first} bytes of the buffers the line fills")
                     target = self.launched_program(output, program) if launched else program.pid
                     program.stdin.write(last_bytes)
                     program.stdin.flush()
@@ -85,11 +101,11 @@ class CtrlC(unittest.TestCase):
                 self.assert_interrupted(status, errors)
                 report_time(name, took)
                 output.seek(0)
-                self.assertEqual(output.read(), cycle(LONG_TRANSLATION) + PROMPT)
+                self.assertEqual(output.read(), whole_run([LONG_LINE]))
 
     def test_a_write_waiting_on_a_stopped_reader_ends_the_run_once_it_resumes(self):
         # Far more output than a pipe holds, from input that never waits.
-        lines = 3000
+        lines = lines_to_outrun(b"Hello", pipe_capacity())
         with tempfile.TemporaryFile() as source, tempfile.TemporaryFile() as errors:
             source.write(b"Hello\n" * lines)
             source.seek(0)
@@ -114,11 +130,11 @@ class CtrlC(unittest.TestCase):
             report_time("a write waiting on a stopped reader, from the reader's return", took)
         # Held output is written out: the run stops where the key found it,
         # after what filled the pipe and well before the input's end.
-        whole_run = cycle(b"HoHelollolo") * lines + PROMPT
+        whole = cycle(b"Hello") * lines + PROMPT
         self.assertEqual(len(written), 1)
         self.assertGreater(len(written[0]), 4096)
-        self.assertLess(len(written[0]), len(whole_run))
-        self.assertEqual(written[0], whole_run[: len(written[0])])
+        self.assertLess(len(written[0]), len(whole))
+        self.assertEqual(written[0], whole[: len(written[0])])
 
     def assert_interrupted(self, status, errors):
         """The run ended with the interrupted status and wrote nothing to
@@ -150,7 +166,23 @@ class CtrlC(unittest.TestCase):
         return found[0]
 
 
+def shown(text, most=32):
+    """The first run of printable ASCII in `text`, up to `most` characters
+    and without white space at its ends: what the console shows of it as it
+    is, whatever its code page, and within one row."""
+    return re.match(rb"[ -~]*", text.lstrip()).group()[:most].strip()
+
+
+# What the test looks for on the console: the prompt, the label line of the
+# line it types, and the label.
+PROMPT_SHOWN = shown(PROMPT_TEXT)
+LABEL_LINE_SHOWN = shown(LABEL + translate(b"Hello"))
+LABEL_SHOWN = shown(LABEL)
+
+
 @unittest.skipUnless("wine" in os.path.basename(RUNNER), "needs Wine's console on a terminal")
+@unittest.skipUnless(PROMPT_SHOWN and LABEL_LINE_SHOWN,
+                     "the prompt or the label line shows nothing on the console to look for")
 class CtrlCAtTheConsole(unittest.TestCase):
     def setUp(self):
         self.pid, self.terminal = pty.fork()
@@ -173,10 +205,11 @@ class CtrlCAtTheConsole(unittest.TestCase):
         self.status = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
         return self.status
 
-    def read_until(self, text, count=1):
-        """What the console showed until `text` had appeared `count` times."""
+    def read_until(self, text, count=1, after=0):
+        """What the console showed until `text` had appeared `count` times
+        past its first `after` bytes."""
         with Limit(self, self.pid, f"show {text!r} (it showed {self.seen!r})") as limit:
-            while self.seen.count(text) < count:
+            while self.seen.count(text, after) < count:
                 if limit.pause([self.terminal], seconds=WAIT):
                     self.seen += os.read(self.terminal, 4096)
                     limit.what = f"show {text!r} (it showed {self.seen!r})"
@@ -194,11 +227,12 @@ class CtrlCAtTheConsole(unittest.TestCase):
 
     def test_ends_the_dialogue_waiting_for_a_line_with_252_and_no_message(self):
         # Console output is line-buffered: the prompt shows before the read waits.
-        self.read_until(b"Write your string:")
+        self.read_until(PROMPT_SHOWN)
         self.wait_for_raw_terminal()
         os.write(self.terminal, b"Hello\r")
-        shown = len(self.read_until(b"Write your string:", 2))
-        self.assertIn(b"Translated: HoHelollolo", self.seen)
+        # The label line, and the next prompt after it.
+        label_line = self.read_until(LABEL_LINE_SHOWN).index(LABEL_LINE_SHOWN)
+        before_the_key = len(self.read_until(PROMPT_SHOWN, after=label_line))
         # Waiting for the next line. The console host reads the terminal and
         # hands the program its line through the Wine server, so the
         # program's read shows in Linux as any wait for the server does: only
@@ -210,9 +244,10 @@ class CtrlCAtTheConsole(unittest.TestCase):
         os.write(self.terminal, b"\x03")
         self.assertEqual(self.exit_status(), INTERRUPTED)
         report_time("Wine's console on a terminal", time.monotonic() - pressed)
-        after = self.read_to_end()[shown:]
+        after = self.read_to_end()[before_the_key:]
         self.assertNotIn(b"xox.exe", after)
-        self.assertNotIn(b"Translated", after)
+        if LABEL_SHOWN:  # a label that shows nothing leaves no label line to see
+            self.assertNotIn(LABEL_SHOWN, after)
 
 
 if __name__ == "__main__":

@@ -12,17 +12,38 @@ namespace xox::platform {
 
 namespace {
 
+// Drops every 13 that stands right before a 10 in [firstCarriageReturn, end),
+// moving the bytes after it down; returns the new end.
+[[gnu::noinline]] char* dropPairedCarriageReturns(char* firstCarriageReturn, char* end) {
+  const auto find = [end](char* from, char byte) {
+    return static_cast<char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
+  };
+  // Only the byte before each 10 can go, so memchr finds the 10s and what lies
+  // between two pairs moves down once. Every 10 found lies past the first 13,
+  // so the byte before it is in the buffer.
+  char* kept = firstCarriageReturn;
+  char* to = kept;
+  for (char* lineFeed = find(kept, '\n'); lineFeed != nullptr;
+       lineFeed = find(lineFeed + 1, '\n')) {
+    if (lineFeed[-1] != '\r') continue;
+    const auto before = static_cast<std::size_t>(lineFeed - 1 - kept);
+    std::memmove(to, kept, before);
+    to += before;
+    kept = lineFeed;
+  }
+  const auto rest = static_cast<std::size_t>(end - kept);
+  std::memmove(to, kept, rest);
+  return to + rest;
+}
+
 // Turns every 13 10 into 10 in place; returns the new length.
 std::size_t collapseLineEnds(char* bytes, std::size_t length) {
-  char* end = bytes + length;
-  char* carriageReturn = static_cast<char*>(std::memchr(bytes, '\r', length));
+  char* const carriageReturn = static_cast<char*>(std::memchr(bytes, '\r', length));
   if (carriageReturn == nullptr) return length;
-  char* to = carriageReturn;
-  for (const char* from = carriageReturn; from < end; ++from) {
-    if (*from == '\r' && from + 1 < end && from[1] == '\n') continue;
-    *to++ = *from;
-  }
-  return static_cast<std::size_t>(to - bytes);
+  // Out of line because, inlined, its loop cost every read without a 13 eight
+  // instructions more in spilled registers (callgrind).
+  char* const end = dropPairedCarriageReturns(carriageReturn, bytes + length);
+  return static_cast<std::size_t>(end - bytes);
 }
 
 // Where a standard descriptor's entries stand in the per-descriptor arrays.
