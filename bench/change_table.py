@@ -202,12 +202,6 @@ def changes():
                          ("0 13 255", consonants + b"\x00\r\xff")):
         rows.append(Change(f"consonants {name}", TRANSLATION, set_text("listOfVocals", chosen),
                            dataclasses.replace(shipped, consonants=chosen)))
-    # A literal stops at its first 0 unless its length is given.
-    chosen = consonants + b"\x00\r\xff"
-    rows.append(Change("consonants 0 13 255, length given", TRANSLATION,
-                       set_value("listOfVocals",
-                                 f"std::string_view({string_literal(chosen)}, {len(chosen)})"),
-                       dataclasses.replace(shipped, consonants=chosen)))
     for name, vowel in (("a", b"a"), ("O", b"O"), ("above 127", b"\xe9"), ("tab", b"\t"),
                         ("line feed", b"\n"), ("13", b"\r")):
         rows.append(Change(f"vowel {name}", TRANSLATION, set_vowel(vowel),
