@@ -62,6 +62,9 @@ class Waits(unittest.TestCase):
              lambda process: ended(process, timeout=LIMIT)),
             ("room for input", lambda: self.idle(stdin=subprocess.PIPE),
              lambda process: give(process, MORE_THAN_A_PIPE_HOLDS, timeout=LIMIT)),
+            ("the end of a program that closed its input",
+             lambda: self.start(["sh", "-c", "exec 0<&-; exec sleep 600"], stdin=subprocess.PIPE),
+             lambda process: give(process, MORE_THAN_A_PIPE_HOLDS, timeout=LIMIT)),
         ]
         for name, start, wait in cases:
             with self.subTest(name):
@@ -73,6 +76,9 @@ class Waits(unittest.TestCase):
                 self.assertNotIsInstance(caught.exception, ProgramEnded)
                 self.assertGreaterEqual(elapsed, LIMIT)
                 self.assertLess(elapsed, LIMIT + MARGIN)
+                # Nothing of a failed test is left running.
+                process = getattr(subject, "process", subject)
+                self.assertIsNotNone(process.poll(), "the wait left the program running")
 
     def test_the_wait_for_the_end_kills_a_program_that_runs_on(self):
         process = self.idle(stdout=subprocess.PIPE)

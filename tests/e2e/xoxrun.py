@@ -154,11 +154,19 @@ class ProgramEnded(AssertionError):
         super().__init__(message)
 
 
+def _put_down(process):
+    """Kills and reaps a process that a failed wait would leave running, so
+    that nothing of the test outlives its failure."""
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+
+
 def wait_for(process, state, awaited, timeout=WAIT):
     """Looks at `state()` until it gives something other than None, and
     returns that. Fails with ProgramEnded as soon as the process has ended,
-    and with an AssertionError once `timeout` seconds have passed; `awaited`
-    names the state in both."""
+    and with an AssertionError once `timeout` seconds have passed, having
+    killed the process; `awaited` names the state in both."""
     deadline = time.monotonic() + timeout
     while True:
         # The process first: a state seen after it was found running is one
@@ -170,6 +178,7 @@ def wait_for(process, state, awaited, timeout=WAIT):
         if found is not None:
             return found
         if time.monotonic() >= deadline:
+            _put_down(process)
             raise AssertionError(f"{timeout} s passed without {awaited}")
         time.sleep(POLL)
 
@@ -333,7 +342,8 @@ def ended(process, timeout=WAIT):
 def give(process, data: bytes, timeout=WAIT):
     """Writes `data` to the process's standard input pipe, waiting for room
     with the time left instead of in a write that could block for ever; fails
-    with ProgramEnded as soon as the process has ended."""
+    with ProgramEnded as soon as the process has ended, and kills it when it
+    fails otherwise."""
     deadline = time.monotonic() + timeout
     process.stdin.flush()
     descriptor = process.stdin.fileno()
@@ -347,6 +357,7 @@ def give(process, data: bytes, timeout=WAIT):
                 raise ProgramEnded(status, awaited)
             left = deadline - time.monotonic()
             if left <= 0:
+                _put_down(process)
                 raise AssertionError(f"{timeout} s passed without {awaited}")
             _, room, _ = select.select([], [descriptor], [], min(left, LOOK))
             if not room:
@@ -360,6 +371,7 @@ def give(process, data: bytes, timeout=WAIT):
                 try:
                     status = process.wait(timeout=max(0.0, left))
                 except subprocess.TimeoutExpired:
+                    _put_down(process)
                     raise AssertionError("the program closed its standard input, and runs on") from None
                 raise ProgramEnded(status, awaited) from None
     finally:
@@ -433,7 +445,8 @@ class Terminal:
             raise
 
     def read_until(self, expected: bytes, timeout=WAIT) -> bytes:
-        """Everything the terminal has shown, once it ends with `expected`."""
+        """Everything the terminal has shown, once it ends with `expected`;
+        at the limit the program is killed, and the wait fails."""
         deadline = time.monotonic() + timeout
         while not self.seen.endswith(expected):
             status = self.process.poll()
@@ -445,6 +458,7 @@ class Terminal:
                 raise ProgramEnded(status, f"the terminal to end with {expected!r}; it shows {self.seen!r}")
             left = deadline - time.monotonic()
             if left <= 0:
+                self.kill()
                 raise AssertionError(f"after {timeout} s the terminal shows {self.seen!r}, "
                                      f"expected it to end with {expected!r}")
             self._take(_read_within(self.master, min(left, LOOK)), deadline)

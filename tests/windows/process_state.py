@@ -9,8 +9,10 @@ Wine), and one that waits for a pipe, or for the Wine server to finish a read
 or a write for it, sleeps in the kernel.
 
 Every wait here ends after WAIT seconds, and fails at once, saying how, when
-the program it waits for has ended."""
+the program it waits for has ended; and what a test starts is ended when the
+test leaves it, whether it passed or failed."""
 
+import contextlib
 import fcntl
 import os
 import select
@@ -217,11 +219,17 @@ def handled_while_writing(test, program, pipe, writer, before):
                "start Wine's thread for the console handler, end it and wait in its write again")
 
 
-def wine_server():
-    """The Wine server of this test's prefix (WINEPREFIX): it works in a
-    folder named after the prefix's device and inode."""
-    prefix = os.stat(os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine")))
-    folder = f"server-{prefix.st_dev:x}-{prefix.st_ino:x}"
+def wine_server(prefix=None):
+    """The Wine server of the prefix `prefix`, this test's (WINEPREFIX) unless
+    named, or None: it works in a folder named after the prefix's device and
+    inode."""
+    if prefix is None:
+        prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
+    try:
+        found = os.stat(prefix)
+    except FileNotFoundError:
+        return None  # no prefix, so no server of it
+    folder = f"server-{found.st_dev:x}-{found.st_ino:x}"
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -292,3 +300,89 @@ def wait_for_end(process, timeout=WAIT):
     """Waits for a child process's end and returns its status, or None if it
     has not ended within `timeout`."""
     return process.wait() if ended_within(process.pid, timeout) else None
+
+
+def _identity(stream):
+    """What tells the file open as `stream` (a file, or a descriptor) from any
+    other, through whichever descriptor of whichever process."""
+    status = os.fstat(stream if isinstance(stream, int) else stream.fileno())
+    return status.st_dev, status.st_ino
+
+
+def _holds(pid, identities):
+    """Whether the standard input, output or error of the process is one of
+    the files `identities`."""
+    for number in (0, 1, 2):
+        try:
+            status = os.stat(f"/proc/{pid}/fd/{number}")
+        except OSError:  # closed, gone, or not ours
+            continue
+        if (status.st_dev, status.st_ino) in identities:
+            return True
+    return False
+
+
+def kill_and_wait(handles):
+    """Kills each process of the pidfds `handles` that still runs, and waits
+    until all have ended, WAIT seconds at most."""
+    for handle in handles:
+        with contextlib.suppress(ProcessLookupError):  # ended and reaped
+            signal.pidfd_send_signal(handle, signal.SIGKILL)
+    deadline = time.monotonic() + WAIT
+    for handle in handles:
+        select.select([handle], [], [], max(0, deadline - time.monotonic()))
+
+
+@contextlib.contextmanager
+def ended_on_leaving(process, *streams):
+    """Ends, as the block is left, passed or failed, the test's child
+    `process` (a subprocess.Popen) and every other process whose standard
+    input, output or error is one of the child's pipes or of the files
+    `streams` (files or descriptors, as they are now): under Wine the
+    program that a launcher starts, and the console host of a program on a
+    terminal, are processes of their own, children of no process of the
+    test. Then the child is reaped and its pipes are closed. The files are
+    the test's own: one that others share too, such as the null device, is
+    refused."""
+    pipes = [pipe for pipe in (process.stdin, process.stdout, process.stderr) if pipe is not None]
+    identities = {_identity(stream) for stream in [*pipes, *streams]}
+    null = os.stat(os.devnull)
+    if (null.st_dev, null.st_ino) in identities:
+        raise ValueError("every process that writes to the null device would be ended")
+    try:
+        yield process
+    finally:
+        handles = []
+        try:
+            # A child once reaped may have left its number to another process.
+            if process.poll() is None:
+                handles.append(os.pidfd_open(process.pid))
+            handles += _holding(identities, leaving_out=process.pid)
+            kill_and_wait(handles)
+        finally:
+            for handle in handles:
+                os.close(handle)
+        process.wait(timeout=WAIT)
+        for pipe in pipes:
+            with contextlib.suppress(BrokenPipeError):  # input it never took
+                pipe.close()
+
+
+def _holding(identities, leaving_out):
+    """Pidfds of the processes, other than this one and `leaving_out`, whose
+    standard input, output or error is one of the files `identities`."""
+    handles = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in (os.getpid(), leaving_out):
+            continue
+        try:
+            handle = os.pidfd_open(int(entry))
+        except OSError:  # gone already
+            continue
+        # Looked at once the handle is open, which keeps to the process found
+        # even if another takes its number.
+        if _holds(entry, identities):
+            handles.append(handle)
+        else:
+            os.close(handle)
+    return handles

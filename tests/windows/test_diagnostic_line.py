@@ -14,6 +14,7 @@ import tempfile
 import unittest
 
 from facts import PROMPT
+from process_state import ended_on_leaving
 from program import COMMAND, END_OF_INPUT, RUNNER
 
 # strace -xx shows every byte of the data as \xNN.
@@ -37,13 +38,17 @@ class DiagnosticLine(unittest.TestCase):
         self.assertIsNotNone(strace, "strace is needed to count the writes (ci/packages/windows.txt)")
         with tempfile.TemporaryDirectory() as traces, open(os.devnull, "wb") as null:
             # One file per process (-ff), so no call is split across lines.
-            result = subprocess.run(
+            tracer = subprocess.Popen(
                 [strace, "-ff", "-xx", "-s", "4096", "-e", "trace=write", "-P", os.devnull,
                  "-o", os.path.join(traces, "trace")] + COMMAND,
-                input=b"", stdout=subprocess.PIPE, stderr=null, timeout=60)
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=null)
+            # The program is the tracer's child, which a tracer killed leaves
+            # running: it is ended by the pipes they share.
+            with ended_on_leaving(tracer):
+                output = tracer.communicate(b"", timeout=60)[0]
             writes = writes_to_null(traces)
-        self.assertEqual(result.stdout, PROMPT)
-        self.assertEqual(result.returncode, 1)
+        self.assertEqual(output, PROMPT)
+        self.assertEqual(tracer.returncode, 1)
         # Still in the runtime's text mode: the line ends in 13 10.
         self.assertEqual(writes, [END_OF_INPUT])
 

@@ -4,7 +4,6 @@ on a pseudo-terminal gets a console that turns a typed Ctrl-C into one."""
 
 import fcntl
 import os
-import pty
 import re
 import signal
 import subprocess
@@ -14,9 +13,9 @@ import termios
 import time
 import unittest
 
-from process_state import (WAIT, Limit, bytes_in_pipe, ended_within, handled_while_writing,
-                           input_taken, processes_on_terminal_of, quiet, read_to_end, threads,
-                           wait_for_end, wait_until, waiting_to_write)
+from process_state import (WAIT, Limit, bytes_in_pipe, ended_on_leaving, ended_within,
+                           handled_while_writing, input_taken, processes_on_terminal_of, quiet,
+                           read_to_end, threads, wait_for_end, wait_until, waiting_to_write)
 from facts import (LABEL, PROMPT, PROMPT_TEXT, cycle, lines_to_outrun, translate, whole_run,
                    written_while_running)
 from program import (COMMAND, INTERRUPTED, LAUNCHED_COMMAND, LONG_LINE, RUNNER,
@@ -96,8 +95,7 @@ class CtrlC(unittest.TestCase):
                         os.kill(target, signal.SIGINT)
                     return pressed
 
-                status, took = self.end(program, press)
-                program.stdin.close()
+                status, took = self.end(program, press, output, errors)
                 self.assert_interrupted(status, errors)
                 report_time(name, took)
                 output.seek(0)
@@ -124,8 +122,7 @@ class CtrlC(unittest.TestCase):
                 written.append(read_to_end(self, program.stdout))
                 return resumed
 
-            status, took = self.end(program, press_then_resume)
-            program.stdout.close()
+            status, took = self.end(program, press_then_resume, source, errors)
             self.assert_interrupted(status, errors)
             report_time("a write waiting on a stopped reader, from the reader's return", took)
         # Held output is written out: the run stops where the key found it,
@@ -145,19 +142,18 @@ class CtrlC(unittest.TestCase):
         self.assertEqual(status, INTERRUPTED)
 
     @staticmethod
-    def end(program, act):
+    def end(program, act, *streams):
         """Runs `act`, which returns the moment from which the end is timed,
         and waits for the program to end. Its status, "still running" if it
-        does not end in time, and the seconds it took; it is killed anyway."""
-        try:
+        does not end in time, and the seconds it took. However `act` ends, the
+        program is ended then, with what it started (whatever else has one
+        of the files `streams` or of its pipes for a standard stream)."""
+        with ended_on_leaving(program, *streams):
             started = act()
             status = wait_for_end(program)
             if status is None:
                 return "still running", None
             return status, time.monotonic() - started
-        finally:
-            program.kill()
-            program.wait()
 
     def launched_program(self, output, launcher):
         """The program the launcher started: under Wine a process of its own."""
@@ -185,25 +181,25 @@ LABEL_SHOWN = shown(LABEL)
                      "the prompt or the label line shows nothing on the console to look for")
 class CtrlCAtTheConsole(unittest.TestCase):
     def setUp(self):
-        self.pid, self.terminal = pty.fork()
-        if self.pid == 0:
-            # Wine sets up its console on a terminal it knows.
-            os.execve(COMMAND[0], COMMAND, {**os.environ, "TERM": "xterm"})
+        self.terminal, program_side = os.openpty()
         self.addCleanup(os.close, self.terminal)
+        try:
+            # The terminal is the program's controlling terminal, as a shell
+            # gives it, and one that Wine knows, to set its console up on.
+            self.program = subprocess.Popen(
+                COMMAND, stdin=program_side, stdout=program_side, stderr=program_side,
+                env={**os.environ, "TERM": "xterm"}, start_new_session=True,
+                preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+            # The console host that Wine starts for it is on the terminal too.
+            self.enterContext(ended_on_leaving(self.program, program_side))
+        finally:
+            os.close(program_side)
+        self.pid = self.program.pid
         self.seen = b""
-        self.status = None
-
-    def tearDown(self):
-        if self.status is None:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
 
     def exit_status(self):
         """The program's exit status, or None if it does not end in time."""
-        if not ended_within(self.pid):
-            return None
-        self.status = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
-        return self.status
+        return self.program.wait() if ended_within(self.pid) else None
 
     def read_until(self, text, count=1, after=0):
         """What the console showed until `text` had appeared `count` times

@@ -1,9 +1,12 @@
 """The waits the Windows tests make, on plain Linux processes: a wait fails at
 once, saying how, when the program it waits for ends, quiet is the state of
 every thread, not a time, and a console event is handled while a write waits
-once the thread started for it has come and gone."""
+once the thread started for it has come and gone; and a test that fails ends
+what its program started."""
 
 import itertools
+import os
+import select
 import signal
 import subprocess
 import sys
@@ -12,7 +15,8 @@ import unittest
 from unittest import mock
 
 import process_state
-from process_state import handled_while_writing, quiet, threads, wait_until, waiting_to_write
+from process_state import (ended_on_leaving, handled_while_writing, kill_and_wait, quiet,
+                           read_to_end, threads, wait_until, waiting_to_write)
 
 # What Wine does with a SIGINT, in Python: the thread the signal reaches starts
 # a thread for the handler and goes on with what it did. The handler's thread
@@ -98,6 +102,47 @@ class Waits(unittest.TestCase):
                 program.send_signal(signal.SIGINT)
                 handled_while_writing(self, program.pid, program.stdout, writer, before)
                 self.assertEqual(note.read(), "handled")
+
+
+class Ending(unittest.TestCase):
+    def test_a_failure_ends_the_child_and_what_shares_its_streams_and_nothing_else(self):
+        # The child starts a process that it does not wait for, as a Windows
+        # program under Wine starts another, with one of its streams; a
+        # process of the test's that shares none is left alone.
+        unrelated = subprocess.Popen(["sleep", "1000"], stdin=subprocess.DEVNULL)
+        self.addCleanup(unrelated.wait)
+        self.addCleanup(unrelated.kill)
+        for shared in ["a file of the test's", "a pipe of the child's"]:
+            with self.subTest(shared), tempfile.TemporaryFile() as output:
+                told, telling = os.pipe()
+                self.addCleanup(os.close, told)
+                child = subprocess.Popen(
+                    ["sh", "-c", f"sleep 1000 {telling}>&- & echo $! >&{telling}; "
+                                 f"exec sleep 1000 {telling}>&-"],
+                    stdin=subprocess.DEVNULL, pass_fds=[telling],
+                    stdout=output if shared == "a file of the test's" else subprocess.PIPE)
+                self.addCleanup(child.wait)
+                self.addCleanup(child.kill)
+                os.close(telling)
+                started = os.pidfd_open(int(read_to_end(self, told)))
+                self.addCleanup(os.close, started)
+                self.addCleanup(kill_and_wait, [started])
+                streams = [output] if shared == "a file of the test's" else []
+                with self.assertRaises(AssertionError), ended_on_leaving(child, *streams):
+                    self.fail("the test's failure")
+                self.assertIsNotNone(child.returncode, "the child is not reaped")
+                self.assertTrue(child.stdout is None or child.stdout.closed,
+                                "its pipe is left open")
+                self.assertTrue(select.select([started], [], [], 0)[0], "what it started runs on")
+                self.assertIsNone(unrelated.poll(), "a process that shares nothing was ended")
+
+    def test_the_null_device_is_refused(self):
+        # Every Wine server and service writes there.
+        child = subprocess.Popen(["true"])
+        self.addCleanup(child.wait)
+        with open(os.devnull, "wb") as null, self.assertRaises(ValueError):
+            with ended_on_leaving(child, null):
+                pass
 
 
 if __name__ == "__main__":
