@@ -5,6 +5,7 @@
 // come back as counts and the runtime's error numbers: turning those into
 // exceptions is the streams' job, not the platform's.
 
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 
@@ -60,8 +61,10 @@ class Descriptors {
   // taken for end of input. A read or write already waiting comes back where
   // the system lets it (on POSIX the signal itself cuts it short). Safe to
   // call from a console handler.
+  // Implementations record it first, with recordInterruption.
   virtual void requestInterruption() = 0;
-  virtual bool interruptionRequested() = 0;
+  // One load, not a call: every line handed out and every write asks.
+  bool interruptionRequested() const { return interruption_.load(); }
   // Asked by a console handler once it has requested the interruption: true
   // when the dialogue waits in a read of standard input that only the handler
   // can end, so that the handler is to end the run itself. From then on the
@@ -69,6 +72,12 @@ class Descriptors {
   // never while the dialogue works: it then takes the interruption itself.
   // Never waits. Always false on POSIX, where the signal cuts the read short.
   virtual bool takeOverWaitingRead() = 0;
+
+ protected:
+  void recordInterruption() { interruption_.store(true); }
+
+ private:
+  std::atomic<bool> interruption_{false};
 };
 
 // The process's own descriptors. The first call also puts the process into

@@ -111,11 +111,9 @@ bool PosixDescriptors::isCharacterDevice(int descriptor) {
 }
 
 void PosixDescriptors::requestInterruption() {
-  interruption_.store(true);
+  recordInterruption();
   if (endedInput_ >= 0) ::dup2(endedInput_, realDescriptors_[slot(standardInput)]);
 }
-
-bool PosixDescriptors::interruptionRequested() { return interruption_.load(); }
 
 Descriptors& systemDescriptors() {
   static PosixDescriptors descriptors = [] {

@@ -5,7 +5,6 @@
 // the 13 10 it leaves as, so that writes send what they are given.
 
 #include <array>
-#include <atomic>
 
 #include "platform/platform.h"
 
@@ -26,7 +25,6 @@ class PosixDescriptors final : public Descriptors {
   bool isCharacterDevice(int descriptor) override;
   // Async-signal-safe: an atomic store and a dup2 call.
   void requestInterruption() override;
-  bool interruptionRequested() override;
   // Never: the signal that brings the interruption cuts a waiting read short.
   bool takeOverWaitingRead() override { return false; }
 
@@ -36,7 +34,6 @@ class PosixDescriptors final : public Descriptors {
   // read, and waiting for one more byte could block on a console or a pipe.
   std::array<bool, 3> carriageReturnHeld_{};
 
-  std::atomic<bool> interruption_{false};
   // The read end of a pipe whose write end is already closed. An
   // interruption puts it in place of standard input, so that a read about to
   // start ends at once instead of waiting for input nobody will read. A read

@@ -92,11 +92,9 @@ IoResult Win32Descriptors::write(int descriptor, const char* bytes, std::size_t 
 bool Win32Descriptors::isCharacterDevice(int descriptor) { return _isatty(descriptor) != 0; }
 
 void Win32Descriptors::requestInterruption() {
-  interruption_.store(true);
+  recordInterruption();
   SetEvent(interruptionEvent_);
 }
-
-bool Win32Descriptors::interruptionRequested() { return interruption_.load(); }
 
 // The lock is kept once taken: the dialogue stays out of the run's ending.
 // A second call on the same thread gets the lock again, but not the run.

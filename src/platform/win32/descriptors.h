@@ -55,7 +55,6 @@ class Win32Descriptors final : public Descriptors {
   bool isCharacterDevice(int descriptor) override;
   // Safe from a console handler's thread: an atomic store and SetEvent.
   void requestInterruption() override;
-  bool interruptionRequested() override;
   // Only tries the lock. A handler that waited for it would deadlock under
   // Wine, which runs console handlers while it holds its console lock: the
   // dialogue, ending the run, takes that lock to remove a handler.
@@ -65,7 +64,6 @@ class Win32Descriptors final : public Descriptors {
   const SystemCalls& calls_;
   // A critical section, which every Windows from XP on has.
   CRITICAL_SECTION dialogueAtWork_;
-  std::atomic<bool> interruption_{false};
   std::atomic<bool> takenOver_{false};
   // Manual-reset and never reset: a console read aborted by the interrupt key
   // waits on it for the handler's verdict, and returns at once after it.
