@@ -1,8 +1,12 @@
 #pragma once
 
 // A stand-in for the platform's descriptors that records every read and write
-// call and fails on demand.
+// call and fails on demand. A read hands the code exactly the bytes scripted
+// for it, and fills the rest of the room it was given with a byte that no
+// scripted read holds, so that code which looks past what a read brought
+// finds what no input has.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,12 +23,17 @@ struct DescriptorCall {
   int descriptor;
   std::size_t size;   // asked for (read) or offered (write)
   std::string bytes;  // what the call delivered or wrote
+
+  bool operator==(const DescriptorCall&) const = default;
 };
 
 class FakeDescriptors : public platform::Descriptors {
  public:
   // What successive reads deliver; after the last, every read is end of input.
-  void deliver(std::string bytes) { reads_.push_back(Read{std::move(bytes), 0, {}}); }
+  void deliver(std::string bytes) {
+    noteScripted(bytes);
+    reads_.push_back(Read{std::move(bytes), 0, {}});
+  }
   // `bytes` over as many reads of `readSize` as they fill, the last with the rest.
   void deliverInReads(std::string_view bytes, std::size_t readSize) {
     for (std::size_t at = 0; at < bytes.size(); at += readSize) {
@@ -35,6 +44,7 @@ class FakeDescriptors : public platform::Descriptors {
   // A read that runs `action` (as a console event might arrive while the
   // read waits) and then delivers `bytes`.
   void duringRead(std::function<void()> action, std::string bytes = "") {
+    noteScripted(bytes);
     reads_.push_back(Read{std::move(bytes), 0, std::move(action)});
   }
   void interruptDuringRead() { duringRead([this] { requestInterruption(); }); }
@@ -69,6 +79,9 @@ class FakeDescriptors : public platform::Descriptors {
   std::vector<std::size_t> readSizes() const;
   // Everything written to a descriptor, as accepted.
   std::string written(int descriptor) const;
+  // What fills a read's room past the bytes it brings: the first byte value
+  // that no scripted read holds, or a line feed once every value is held.
+  char unscriptedByte() const;
 
  private:
   struct Read {
@@ -76,7 +89,12 @@ class FakeDescriptors : public platform::Descriptors {
     int error;
     std::function<void()> during;
   };
+  void noteScripted(std::string_view bytes) {
+    for (const char byte : bytes) scripted_[static_cast<unsigned char>(byte)] = true;
+  }
+
   std::vector<Read> reads_;
+  std::array<bool, 256> scripted_{};
   std::size_t nextRead_ = 0;
   bool insideRead_ = false;
   bool takenOver_ = false;

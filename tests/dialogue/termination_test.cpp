@@ -14,7 +14,6 @@
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/fake_process.h"
 #include "dialogue/transcript.h"
-#include "translation/whole_translation.h"
 #include "param_name.h"
 
 namespace xox {
@@ -25,7 +24,6 @@ using testing::FakeDescriptors;
 using testing::FakeProcess;
 using testing::ProcessEnded;
 using testing::promptLine;
-using testing::spelled;
 
 struct NameCase {
   const char* firstArgument;
@@ -115,7 +113,7 @@ TEST_F(Runs, EndOfInputWritesHeldOutputThenTheDiagnosticLineAndEndsWith1) {
   const ProcessEnded ended = runDialogue();
   EXPECT_EQ(ended.status, 1);
   EXPECT_FALSE(ended.fromHandler);
-  EXPECT_EQ(standardOutput(), cycle(spelled("H*Hel*ll*lo")) + promptLine);
+  EXPECT_EQ(standardOutput(), cycle("Hello") + promptLine);
   EXPECT_EQ(standardError(), endOfInput);
   EXPECT_EQ(descriptors.writeSizes(2).size(), 1u) << "the line in one write";
   EXPECT_EQ(descriptors.calls.back().descriptor, 2) << "after all of standard output";
@@ -127,7 +125,7 @@ TEST_F(Runs, EndOfInputWritesHeldOutputThenTheDiagnosticLineAndEndsWith1) {
 // line still gets the held output out ahead of it.
 TEST_F(Runs, HeldOutputRefusedOnceStillComesBeforeTheDiagnosticLine) {
   descriptors.deliver("Hello\n");
-  const std::string whole = cycle(spelled("H*Hel*ll*lo")) + promptLine;
+  const std::string whole = cycle("Hello") + promptLine;
   // The write that takes standard output to its end is the flush, whatever
   // the buffer let go before it.
   std::size_t written = 0;
@@ -187,13 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
         EventsWhileReading{"CtrlBreak", false, {1}, 252, false, promptLine, "", 1},
         EventsWhileReading{"CtrlCTwice", false, {0, 0}, 252, false, promptLine, "", 1},
         EventsWhileReading{"LogoffAndShutdown", false, {5, 6}, 1, false,
-                           cycle(spelled("H*Hel*ll*lo")) + promptLine, endOfInput, 2},
+                           cycle("Hello") + promptLine, endOfInput, 2},
         EventsWhileReading{"CtrlCEndingTheRunFromTheHandler", true, {0}, 252, true, promptLine,
                            "", 0},
         EventsWhileReading{"CtrlBreakEndingTheRunFromTheHandler", true, {1}, 252, true,
                            promptLine, "", 0},
         EventsWhileReading{"LogoffAndShutdownWhereReadsWaitForTheHandler", true, {5, 6}, 1, false,
-                           cycle(spelled("H*Hel*ll*lo")) + promptLine, endOfInput, 2}),
+                           cycle("Hello") + promptLine, endOfInput, 2}),
     testing::CaseName());
 
 // Ctrl-C that comes after a read has brought in more than one line: the
@@ -201,11 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
 // so no part of its label line reaches the output.
 void readALineThenCtrlCThenTheNextFromTheBuffer() {
   StandardStreams& streams = Runs::current->streams;
-  streams.output().writeLine({prompt});
+  streams.output().putLine(prompt);
   streams.input().readLine();
   EXPECT_TRUE(Runs::current->process.offer(platform::consoleEvent::ctrlC));
-  TranslationSource translation(streams.input().readLine());
-  streams.output().write(label, translation);
+  const LineParts line = streams.input().readLine();
+  streams.output().putText(label);
+  streams.output().putTranslation(line);
   throw std::logic_error("a line was handed out after Ctrl-C");
 }
 
@@ -307,12 +306,12 @@ TEST_F(Runs, WithoutTheDialoguesHandlerTheStartupHandlerStillInterruptsIt) {
 // Memory runs out as it does for any allocation: the allocator calls the
 // new-handler, and tries again should the handler return.
 void holdALineThenRunOutOfMemory() {
-  Runs::current->streams.output().writeLine({"held"});
+  Runs::current->streams.output().putLine("held");
   if (const std::new_handler onExhaustedMemory = std::get_new_handler()) onExhaustedMemory();
   throw std::logic_error("the run went on after memory ran out");
 }
 void holdALineThenFailUnexpectedly() {
-  Runs::current->streams.output().writeLine({"held"});
+  Runs::current->streams.output().putLine("held");
   throw std::runtime_error("something unforeseen");
 }
 

@@ -161,7 +161,7 @@ TEST(StandardOutputIntoAFile, ALimitAnywhereLosesNothingAndDoublesNothing) {
     std::size_t written = 0;
     std::optional<StreamError> failure;
     try {
-      for (; written < lines.size(); ++written) output.writeLine({lines[written]});
+      for (; written < lines.size(); ++written) output.putLine(lines[written]);
     } catch (const StreamError& error) {
       failure = error;
     }
@@ -171,7 +171,7 @@ TEST(StandardOutputIntoAFile, ALimitAnywhereLosesNothingAndDoublesNothing) {
                                       std::string(std::strerror(EFBIG)) + ")");
     EXPECT_EQ(contentsOf(file), leaves.substr(0, limit));
     output.flush();
-    for (++written; written < lines.size(); ++written) output.writeLine({lines[written]});
+    for (++written; written < lines.size(); ++written) output.putLine(lines[written]);
     EXPECT_EQ(contentsOf(file), leaves);
     std::fclose(file);
   }
