@@ -163,8 +163,9 @@ TEST(Dialogue, ABlockIsWrittenWhenFullWhereverItFallsInACycle) {
       const std::size_t firstLine = (aBuffer - (beforeSecond + end) % aBuffer) % aBuffer;
       // The write whose buffer ends there.
       const std::size_t write = (beforeSecond + firstLine + end) / aBuffer;
-      const std::string input =
-          std::string(firstLine, testing::plainByte()) + "\n" + stepLine + "\n" + lastLine + "\n";
+      std::string input(firstLine, testing::plainByte());
+      input += '\n' + stepLine + '\n';
+      input += lastLine + '\n';
       const ReadScript reads = testing::inReads(input, aRead);
       for (const auto& [trouble, outcomes] : troubles) {
         WritePlan plan;
@@ -227,11 +228,20 @@ std::vector<Input> inputs() {
           {name + " in reads of " + std::to_string(readSize), testing::inReads(input, readSize)});
     }
   }
-  // Reads that a signal cuts short, that Ctrl-C cuts short, and that fail.
-  all.push_back({"a signal between reads", {{"Hel"}, {"", EINTR}, {"lo\nYes"}, {"!\n"}}});
-  all.push_back({"Ctrl-C while a line is read", {{"Hello\nYe"}, {"", 0, true}}});
-  all.push_back({"Ctrl-C during a read that brings a line", {{"Hello\n", 0, true}}});
-  all.push_back({"a read that fails", {{"Hello\nYe"}, {"", EIO}}});
+  // Reads that a signal cuts short, that Ctrl-C cuts short, and that fail,
+  // after reads of at most a read's worth.
+  const auto then = [](std::string_view before, testing::ScriptedRead last) {
+    ReadScript reads = testing::inReads(before, aRead);
+    reads.push_back(std::move(last));
+    return reads;
+  };
+  ReadScript signalled = then("Hel", {"", EINTR});
+  for (const auto& read : testing::inReads("lo\nYes!\n", aRead)) signalled.push_back(read);
+  all.push_back({"a signal between reads", signalled});
+  all.push_back({"Ctrl-C while a line is read", then("Hello\nYe", {"", 0, true})});
+  all.push_back({"Ctrl-C during a read that brings a line",
+                 then("Hel", {std::string("lo\n").substr(0, aRead), 0, true})});
+  all.push_back({"a read that fails", then("Hello\nYe", {"", EIO})});
   return all;
 }
 

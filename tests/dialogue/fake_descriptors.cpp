@@ -22,7 +22,7 @@ platform::IoResult FakeDescriptors::read(int descriptor, char* buffer, std::size
 }
 
 char FakeDescriptors::unscriptedByte() const {
-  const auto unused = std::find(scripted_.begin(), scripted_.end(), false);
+  const auto* const unused = std::find(scripted_.begin(), scripted_.end(), false);
   if (unused == scripted_.end()) return '\n';
   return static_cast<char>(unused - scripted_.begin());
 }

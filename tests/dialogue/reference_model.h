@@ -81,7 +81,8 @@ struct WriteOutcome {
 };
 
 // What each write call on a descriptor meets, by the call's number counting
-// from 1; a call not named takes all it is offered.
+// from 1; a call not named takes all it is offered, or at most the limit
+// that the run is given.
 using WritePlan = std::map<std::size_t, WriteOutcome>;
 
 // One read as a test scripts it: bytes, or a failure, and whether Ctrl-C
@@ -103,8 +104,9 @@ inline ReadScript inReads(std::string_view bytes, std::size_t readSize) {
 }
 
 // Hands the fake the reads, and has its write calls on `descriptor` meet
-// the plan.
+// the plan, each taking at most `takenAtMost`.
 inline void script(FakeDescriptors& fake, const ReadScript& reads, const WritePlan& plan,
+                   std::size_t takenAtMost = WriteOutcome::all,
                    int descriptor = platform::standardOutput) {
   for (const ScriptedRead& read : reads) {
     if (read.interrupts) {
@@ -116,11 +118,10 @@ inline void script(FakeDescriptors& fake, const ReadScript& reads, const WritePl
     }
   }
   auto calls = std::make_shared<std::size_t>(0);
-  fake.onWrite = [&fake, plan, descriptor, calls](int to, std::string_view bytes) {
+  fake.onWrite = [&fake, plan, takenAtMost, descriptor, calls](int to, std::string_view bytes) {
     if (to != descriptor) return platform::IoResult{bytes.size(), 0};
     const auto found = plan.find(++*calls);
-    if (found == plan.end()) return platform::IoResult{bytes.size(), 0};
-    const WriteOutcome& outcome = found->second;
+    const WriteOutcome outcome = found == plan.end() ? WriteOutcome{takenAtMost} : found->second;
     if (outcome.interrupts) fake.requestInterruption();
     if (outcome.error != 0) return platform::IoResult{0, outcome.error};
     return platform::IoResult{std::min(outcome.taken, bytes.size()), 0};
@@ -143,8 +144,12 @@ inline std::string failureMessage(int error, std::string_view operation,
 // writes, the interruption, and every call, recorded as the fake records it.
 class ModelDescriptors {
  public:
-  ModelDescriptors(ReadScript reads, WritePlan plan, std::string lineEnd)
-      : reads_(std::move(reads)), plan_(std::move(plan)), lineEnd_(std::move(lineEnd)) {}
+  ModelDescriptors(ReadScript reads, WritePlan plan, std::string lineEnd,
+                   std::size_t takenAtMost = WriteOutcome::all)
+      : reads_(std::move(reads)),
+        plan_(std::move(plan)),
+        takenAtMost_(takenAtMost),
+        lineEnd_(std::move(lineEnd)) {}
 
   ScriptedRead read() {
     ScriptedRead next = next_ < reads_.size() ? reads_[next_++] : ScriptedRead{};
@@ -156,7 +161,7 @@ class ModelDescriptors {
   }
   platform::IoResult write(std::string_view bytes) {
     const auto found = plan_.find(++writes_);
-    WriteOutcome outcome = found == plan_.end() ? WriteOutcome{} : found->second;
+    const WriteOutcome outcome = found == plan_.end() ? WriteOutcome{takenAtMost_} : found->second;
     if (outcome.interrupts) interrupted = true;
     const std::size_t taken = outcome.error != 0 ? 0 : std::min(outcome.taken, bytes.size());
     calls.push_back({DescriptorCall::Kind::write, platform::standardOutput, bytes.size(),
@@ -172,6 +177,7 @@ class ModelDescriptors {
   ReadScript reads_;
   std::size_t next_ = 0;
   WritePlan plan_;
+  std::size_t takenAtMost_;
   std::size_t writes_ = 0;
   std::string lineEnd_;
 };
@@ -185,7 +191,25 @@ class ModelOutput {
         capacity_(mode == BufferMode::none ? 1 : streamBufferSize) {}
 
   void putText(std::string_view text) {
-    for (const char character : text) put(character, operationName::textOutput);
+    while (!text.empty()) {
+      if (text.front() == '\n') {
+        put('\n', operationName::textOutput);
+        text.remove_prefix(1);
+        continue;
+      }
+      // The characters up to the next line feed, as many at once as leave
+      // the buffer short of full: the same as one at a time, only faster.
+      if (full_) write(operationName::textOutput);
+      const std::string_view window = text.substr(0, capacity_ - characters_ - 1);
+      const std::size_t run = std::min(window.find('\n'), window.size());
+      held_ += text.substr(0, run);
+      characters_ += run;
+      text.remove_prefix(run);
+      if (!text.empty() && text.front() != '\n') {
+        put(text.front(), operationName::textOutput);
+        text.remove_prefix(1);
+      }
+    }
   }
   void putTranslation(std::string_view line) { putText(translated(line)); }
   void putLineEnd() { put('\n', operationName::characterOutput); }
@@ -278,7 +302,7 @@ class ModelInput {
   }
 
  private:
-  std::string handedOut(std::string line) {
+  std::string handedOut(std::string line) const {
     if (descriptors_.interrupted) throw ModelEnding{"interrupted"};
     return line;
   }
@@ -296,8 +320,9 @@ struct DialogueRun {
 
 // Standard output a console (line mode) or a pipe or file (block mode).
 inline DialogueRun modelDialogue(const ReadScript& reads, const WritePlan& plan,
-                                 const std::string& lineEnd, bool console) {
-  ModelDescriptors descriptors(reads, plan, lineEnd);
+                                 const std::string& lineEnd, bool console,
+                                 std::size_t takenAtMost = WriteOutcome::all) {
+  ModelDescriptors descriptors(reads, plan, lineEnd, takenAtMost);
   ModelOutput output(descriptors, console ? BufferMode::line : BufferMode::block);
   ModelInput input(descriptors);
   DialogueRun run;
@@ -321,11 +346,12 @@ inline DialogueRun modelDialogue(const ReadScript& reads, const WritePlan& plan,
 // The real dialogue over the fake with the same script, its streams made as
 // the process's are.
 inline DialogueRun realDialogue(const ReadScript& reads, const WritePlan& plan,
-                                const std::string& lineEnd, bool console) {
+                                const std::string& lineEnd, bool console,
+                                std::size_t takenAtMost = WriteOutcome::all) {
   FakeDescriptors fake;
   fake.lineEndForm = lineEnd;
   fake.characterDevice[platform::standardOutput] = console;
-  script(fake, reads, plan);
+  script(fake, reads, plan, takenAtMost);
   const auto streams = std::make_unique<StandardStreams>(fake);
   DialogueRun run;
   try {

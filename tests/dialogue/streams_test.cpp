@@ -84,6 +84,18 @@ std::size_t charactersIn(std::string_view bytes, std::string_view lineEnd) {
   return bytes.size() - lineEnds * (lineEnd.size() - 1);
 }
 
+// `text` as it leaves, each line feed as `lineEnd`.
+std::string withLineEnds(std::string_view text, std::string_view lineEnd) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t lineFeed; (lineFeed = text.find('\n')) != std::string_view::npos;) {
+    bytes += text.substr(0, lineFeed);
+    bytes += lineEnd;
+    text.remove_prefix(lineFeed + 1);
+  }
+  return bytes += text;
+}
+
 // ---- Line input ----
 
 TEST(LineInput, GathersALongLineOverSeveralRefills) {
@@ -408,16 +420,20 @@ void apply(Output& output, const Op& op, MakeLine makeLine) {
 }
 
 // The characters an operation puts where its buffer may end: its start,
-// either side of each line feed, its end, and for a translation each
-// step's end.
+// either side of each line feed, its end, and for a translation the end of
+// its first two steps and of its last whole one: those between are alike.
 std::vector<std::size_t> edgesOf(const Op& op) {
   std::vector<std::size_t> edges = {0};
   std::string characters = op.argument;
   if (op.kind == Op::Kind::translation) {
     characters = translated(op.argument);
-    for (std::size_t step = detail::translationStep; step < op.argument.size();
-         step += detail::translationStep) {
-      edges.push_back(translated(std::string_view(op.argument).substr(0, step)).size());
+    const std::size_t steps =
+        op.argument.empty() ? 0 : (op.argument.size() - 1) / detail::translationStep;
+    for (const std::size_t step : {std::size_t{1}, std::size_t{2}, steps}) {
+      if (step == 0 || step > steps) continue;
+      const std::string_view made =
+          std::string_view(op.argument).substr(0, step * detail::translationStep);
+      edges.push_back(translated(made).size());
     }
   }
   if (op.kind == Op::Kind::line || op.kind == Op::Kind::terminator) characters += '\n';
@@ -518,7 +534,7 @@ TEST(Output, AWriteThatFailsKeepsItsRestForTheFlushAndDropsWhatFollowed) {
         const std::vector<std::size_t> helds =
             mode == BufferMode::none ? Sizes{0} : heldBeforeForBufferEnds(site, 1);
         for (const std::size_t held : helds) {
-          for (const std::size_t write : {1, 2}) {
+          for (const std::size_t write : {std::size_t{1}, std::size_t{2}}) {
             for (const auto& [trouble, plan] : troublesAt(write)) {
               // Texts after the failure, which find the buffer as the
               // failure left it.
@@ -578,7 +594,10 @@ TEST(Output, ALineFeedInsideATextWritesInLineModeAndCountsAsOneCharacter) {
     output->putText("ab\n\nc");
     EXPECT_EQ(fake.writeSizes(1), (Sizes{2 + lineEnd.size(), lineEnd.size()}));
     output->putLineEnd();
-    EXPECT_EQ(fake.written(1), "ab" + lineEnd + lineEnd + "c" + lineEnd);
+    std::string expected = "ab" + lineEnd;
+    expected += lineEnd + "c";
+    expected += lineEnd;
+    EXPECT_EQ(fake.written(1), expected);
     // A buffer's worth of characters that are all line ends but one.
     FakeDescriptors block;
     block.lineEndForm = lineEnd;
@@ -663,7 +682,9 @@ TEST(Output, ABufferOfLineEndsIsFullAtItsLastCharacter) {
 // After a flush the buffer is empty and whole again: the next full buffer
 // is streamBufferSize characters, wherever the flush left off.
 TEST(Output, AfterAFlushTheNextBufferIsAWholeOne) {
-  for (const std::size_t before : {std::size_t{1}, aBuffer / 2, aBuffer - 1}) {
+  if (aBuffer < 2) GTEST_SKIP() << "what the flush writes must leave room in a buffer";
+  for (const std::size_t before :
+       {std::size_t{1}, std::max<std::size_t>(aBuffer / 2, 1), aBuffer - 1}) {
     FakeDescriptors fake;
     const auto output = outputOver(fake, BufferMode::block);
     output->putText(plain(before));
@@ -701,8 +722,13 @@ TEST(Output, ShortWritesAtEveryOffsetOfABlockLeaveExactlyTheRestHeld) {
   // fill with the text of a line, before its line end.
   if (aBuffer < 3) GTEST_SKIP() << "a line and its line end must fit a buffer";
   const std::string first = "ab" + std::string((aBuffer - 2) % 3, 'c');
-  const std::size_t lineEnds = (aBuffer - first.size()) / 3;
+  const std::size_t lineEnds = (aBuffer - first.size()) / 3;  // each after a line of "ab"
   const std::size_t full = aBuffer + lineEnds;
+  // The lines as one text, a buffer's worth, whose line feeds are line
+  // ends: the last character of the buffer is the last line's text.
+  std::string lines = first;
+  while (lines.size() < aBuffer) lines += "\nab";
+  const std::string expected = withLineEnds(lines, "\r\n");
   const std::vector<std::size_t> cuts =
       testing::aroundEdges({1, first.size() + 2, full / 2, aBuffer, full - 2},
                            2 * std::string_view("ab\r\n").size(), 1, full - 2);
@@ -716,20 +742,7 @@ TEST(Output, ShortWritesAtEveryOffsetOfABlockLeaveExactlyTheRestHeld) {
       fake.lineEndForm = "\r\n";
       testing::script(fake, {}, plan);
       const auto output = outputOver(fake, BufferMode::block);
-      std::string expected;
-      std::vector<Op> ops;
-      std::string stoppedBy;
-      // The failure cuts the last line short before its line end.
-      while (fake.calls.empty()) {
-        const std::string line = expected.empty() ? first : "ab";
-        expected += line;
-        ops.push_back(Op::text(line));
-        stoppedBy = endingOf([&] { output->putText(line); });
-        if (!fake.calls.empty()) break;
-        expected += "\r\n";
-        ops.push_back(Op::terminator());
-        stoppedBy = endingOf([&] { output->putLineEnd(); });
-      }
+      const std::string stoppedBy = endingOf([&] { output->putText(lines); });
       EXPECT_EQ(stoppedBy.empty(), !restFails) << stoppedBy;
       output->flush();
       const Sizes offered = fake.writeSizes(1);
@@ -741,24 +754,26 @@ TEST(Output, ShortWritesAtEveryOffsetOfABlockLeaveExactlyTheRestHeld) {
         EXPECT_EQ(offered[3], full - cut - 1) << "the flush sends the rest";
       }
       EXPECT_EQ(fake.written(1), expected);
-      EXPECT_TRUE(followTheRules(ops, BufferMode::block, "\r\n", plan));
+      EXPECT_TRUE(followTheRules({Op::text(lines)}, BufferMode::block, "\r\n", plan));
     }
   }
 }
 
 TEST(Output, BytesOfAFailedWriteStayHeldForTheNextFlush) {
+  // A line that fits a buffer, written at its terminator.
+  const std::string kept = std::string("kept").substr(0, aBuffer - 1);
   FakeDescriptors fake;
   bool refuse = true;
   fake.onWrite = [&](int, std::string_view bytes) {
     return refuse ? platform::IoResult{0, ENOSPC} : platform::IoResult{bytes.size(), 0};
   };
   const auto output = outputOver(fake, BufferMode::line);
-  EXPECT_THROW(output->putLine("kept"), StreamError);
+  EXPECT_THROW(output->putLine(kept), StreamError);
   output->flush();
   EXPECT_EQ(fake.written(1), "") << "the flush ignores its own failure";
   refuse = false;
   output->flush();
-  EXPECT_EQ(fake.written(1), "kept\n");
+  EXPECT_EQ(fake.written(1), kept + "\n");
   output->flush();
   EXPECT_EQ(fake.writeSizes(1).size(), 3u) << "nothing held after it";
 }
@@ -767,7 +782,9 @@ TEST(Output, AWriteThatMakesNoProgressFailsInsteadOfSpinning) {
   FakeDescriptors fake;
   fake.onWrite = [](int, std::string_view) { return platform::IoResult{0, 0}; };
   const auto output = outputOver(fake, BufferMode::line);
-  const StreamError error = raisedBy([&] { output->putLine("x"); });
+  // A line that fits a buffer, written at its terminator.
+  const StreamError error =
+      raisedBy([&] { output->putLine(plain(std::min<std::size_t>(1, aBuffer - 1))); });
   EXPECT_EQ(error.kind(), "resource exhausted");
   EXPECT_EQ(error.operation(), "hPutChar");
   EXPECT_EQ(fake.writeSizes(1).size(), 1u);
@@ -921,9 +938,14 @@ TEST(Output, ALongTranslationStopsAtTheNextBufferOnceInterrupted) {
 // anywhere, leaves in the very calls and bytes that the same text put as
 // text does.
 TEST(Output, ATranslationLeavesInTheCallsOfTheSameTextWrittenWhole) {
-  const std::string line = countingUp(2 * detail::translationStep + 2 * aBuffer + 5);
   for (const BufferMode mode : {BufferMode::line, BufferMode::block, BufferMode::none}) {
-    for (const std::size_t held : heldBeforeForBufferEnds(Op::translation(line), 4)) {
+    // An unbuffered stream's buffer ends at every character: a line of two
+    // steps is every case of it.
+    const std::string line =
+        countingUp(2 * detail::translationStep + 5 + (mode == BufferMode::none ? 0 : 2 * aBuffer));
+    const Sizes helds =
+        mode == BufferMode::none ? Sizes{0} : heldBeforeForBufferEnds(Op::translation(line), 4);
+    for (const std::size_t held : helds) {
       FakeDescriptors made;
       FakeDescriptors whole;
       const auto madeOutput = outputOver(made, mode);
@@ -949,14 +971,17 @@ TEST(Output, WhatATranslationPutsPastAFullBufferLeavesFirstInTheNextOne) {
     Sizes writes;
   };
   const std::size_t full = aBuffer;
+  // What a block stream holds after three full buffers, with its line end.
+  const std::size_t rest = std::min<std::size_t>(7, full - 1);
   for (const std::string lineEnd : lineEndForms) {
     const std::size_t extra = lineEnd.size() - 1;
     Sizes unbuffered(2 * detail::translationStep + 5, 1);
     unbuffered.push_back(1 + extra);
-    for (const Case& c : {Case{BufferMode::block, 3 * full + 7, {full, full, full, 7 + 1 + extra}},
-                          Case{BufferMode::line, 2 * full - 1, {full, full + extra}},
-                          Case{BufferMode::line, full, {full, 1 + extra}},
-                          Case{BufferMode::none, 2 * detail::translationStep + 5, unbuffered}}) {
+    for (const Case& c :
+         {Case{BufferMode::block, 3 * full + rest, {full, full, full, rest + 1 + extra}},
+          Case{BufferMode::line, 2 * full - 1, {full, full + extra}},
+          Case{BufferMode::line, full, {full, 1 + extra}},
+          Case{BufferMode::none, 2 * detail::translationStep + 5, unbuffered}}) {
       FakeDescriptors fake;
       fake.lineEndForm = lineEnd;
       const auto output = outputOver(fake, c.mode);

@@ -146,6 +146,7 @@ std::string contentsOf(std::FILE* file) {
 TEST(StandardOutputIntoAFile, ALimitAnywhereLosesNothingAndDoublesNothing) {
   const std::vector<std::string> lines = {"ab", "", "cd", "e"};
   const std::string leaves = "ab\r\n\r\ncd\r\ne\r\n";
+  if (streamBufferSize < 3) GTEST_SKIP() << "each line must leave at its terminator";
   rlimit original{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
   const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
