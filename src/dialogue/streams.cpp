@@ -163,16 +163,21 @@ void OutputStream::writeOut(std::string_view operation, bool atLineEnd) {
 void OutputStream::writeHeld(char* upTo, std::string_view operation) {
   std::string_view held(start_, static_cast<std::size_t>(upTo - start_));
   const int error = writeAll(descriptors_, descriptor_, held, OnInterruption::stop);
-  start_ = upTo - held.size();
   if (error != 0 || descriptors_.interruptionRequested()) {
+    // What was staged after this buffer never leaves. What of it was not
+    // written stays held, at the front, as a full buffer, so that it is the
+    // first to go, and what follows it still has room.
+    std::memmove(staged_.get(), upTo - held.size(), held.size());
+    start_ = staged_.get();
+    end_ = limit_ = start_ + held.size();
     // A reader that quit at the same Ctrl-C, or a write the interruption
     // cut short, is part of the interruption, not a failure.
-    end_ = limit_ = upTo;
     if (descriptors_.interruptionRequested()) raiseInterrupted();
     raiseEnding([&] {
       return StreamError::fromErrorNumber(error, std::string(operation), std::string(name_));
     });
   }
+  start_ = upTo;
 }
 
 void OutputStream::flush() noexcept {

@@ -155,6 +155,8 @@ class OutputStream {
   // room after it is only held. Both bytes of the longest line end are
   // stored, in one fixed move, and a shorter one's second overwritten later.
   void putLineEnd(std::string_view operation) {
+    // Only a buffer whose write failed is full before it.
+    if (end_ == limit_) writeOut(operation, false);
     std::memcpy(end_, lineEnd_.data(), detail::maxLineEndBytes);
     end_ += lineEndSize_;
     limit_ += lineEndSize_ - 1;

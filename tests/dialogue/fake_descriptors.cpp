@@ -16,8 +16,15 @@ platform::IoResult FakeDescriptors::read(int descriptor, char* buffer, std::size
     insideRead_ = false;
   }
   std::memcpy(buffer, next.bytes.data(), next.bytes.size());
+  std::memset(buffer + next.bytes.size(), unscriptedByte(), capacity - next.bytes.size());
   calls.push_back({DescriptorCall::Kind::read, descriptor, capacity, next.bytes});
   return {next.bytes.size(), next.error};
+}
+
+char FakeDescriptors::unscriptedByte() const {
+  const auto* const unused = std::find(scripted_.begin(), scripted_.end(), false);
+  if (unused == scripted_.end()) return '\n';
+  return static_cast<char>(unused - scripted_.begin());
 }
 
 bool FakeDescriptors::takeOverWaitingRead() {

@@ -1,8 +1,12 @@
 #pragma once
 
 // A stand-in for the platform's descriptors that records every read and write
-// call and fails on demand.
+// call and fails on demand. A read hands the code exactly the bytes scripted
+// for it, and fills the rest of the room it was given with a byte that no
+// scripted read holds, so that code which looks past what a read brought
+// finds what no input has.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,12 +23,17 @@ struct DescriptorCall {
   int descriptor;
   std::size_t size;   // asked for (read) or offered (write)
   std::string bytes;  // what the call delivered or wrote
+
+  bool operator==(const DescriptorCall&) const = default;
 };
 
 class FakeDescriptors : public platform::Descriptors {
  public:
   // What successive reads deliver; after the last, every read is end of input.
-  void deliver(std::string bytes) { reads_.push_back(Read{std::move(bytes), 0, {}}); }
+  void deliver(std::string bytes) {
+    noteScripted(bytes);
+    reads_.push_back(Read{std::move(bytes), 0, {}});
+  }
   // `bytes` over as many reads of `readSize` as they fill, the last with the rest.
   void deliverInReads(std::string_view bytes, std::size_t readSize) {
     for (std::size_t at = 0; at < bytes.size(); at += readSize) {
@@ -35,6 +44,7 @@ class FakeDescriptors : public platform::Descriptors {
   // A read that runs `action` (as a console event might arrive while the
   // read waits) and then delivers `bytes`.
   void duringRead(std::function<void()> action, std::string bytes = "") {
+    noteScripted(bytes);
     reads_.push_back(Read{std::move(bytes), 0, std::move(action)});
   }
   void interruptDuringRead() { duringRead([this] { requestInterruption(); }); }
@@ -47,7 +57,6 @@ class FakeDescriptors : public platform::Descriptors {
   // How a line end is handed to write: as on Windows, where the runtime adds
   // the 13, unless a test asks for POSIX's 13 10.
   std::string lineEndForm = "\n";
-  bool interrupted = false;
   // As on Windows: nothing cuts a read short, and a console handler that
   // comes during one takes the run over. Otherwise, as on POSIX, the read
   // returns and the dialogue takes the interruption.
@@ -57,8 +66,7 @@ class FakeDescriptors : public platform::Descriptors {
   platform::IoResult write(int descriptor, const char* bytes, std::size_t size) override;
   std::string_view lineEnd() override { return lineEndForm; }
   bool isCharacterDevice(int descriptor) override { return characterDevice[descriptor]; }
-  void requestInterruption() override { interrupted = true; }
-  bool interruptionRequested() override { return interrupted; }
+  void requestInterruption() override { recordInterruption(); }
   bool takeOverWaitingRead() override;
 
   // Every call so far, in order; a read only once it has returned.
@@ -69,6 +77,9 @@ class FakeDescriptors : public platform::Descriptors {
   std::vector<std::size_t> readSizes() const;
   // Everything written to a descriptor, as accepted.
   std::string written(int descriptor) const;
+  // What fills a read's room past the bytes it brings: the first byte value
+  // that no scripted read holds, or a line feed once every value is held.
+  char unscriptedByte() const;
 
  private:
   struct Read {
@@ -76,7 +87,12 @@ class FakeDescriptors : public platform::Descriptors {
     int error;
     std::function<void()> during;
   };
+  void noteScripted(std::string_view bytes) {
+    for (const char byte : bytes) scripted_[static_cast<unsigned char>(byte)] = true;
+  }
+
   std::vector<Read> reads_;
+  std::array<bool, 256> scripted_{};
   std::size_t nextRead_ = 0;
   bool insideRead_ = false;
   bool takenOver_ = false;

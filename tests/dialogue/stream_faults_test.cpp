@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "dialogue/dialogue.h"
 #include "dialogue/fake_descriptors.h"
+#include "dialogue/reference_model.h"
 #include "dialogue/stream_error.h"
 #include "dialogue/stream_test_support.h"
 #include "dialogue/streams.h"
@@ -35,7 +37,14 @@ std::vector<ErrorNumberCase> failingErrorNumbers() {
 }
 
 // Where the failure strikes: the operation that runs into it.
-enum class Site { read, textOutput, pieceAcrossTheBufferEnd, terminator, terminatorFillingTheBuffer };
+enum class Site {
+  read,
+  textOutput,
+  lineFeedInsideAText,
+  pieceAcrossTheBufferEnd,
+  terminator,
+  terminatorFillingTheBuffer
+};
 
 struct SiteCase {
   Site site;
@@ -49,7 +58,9 @@ void PrintTo(const SiteCase& site, std::ostream* out) { *out << site.name; }
 const std::vector<SiteCase> sites = {
     {Site::read, "Read", "<stdin>", "hGetLine"},
     {Site::textOutput, "FullBufferDuringText", "<stdout>", "commitAndReleaseBuffer"},
-    {Site::pieceAcrossTheBufferEnd, "FullBufferInsideAPiece", "<stdout>",
+    {Site::lineFeedInsideAText, "LineFeedInsideATextOnAConsole", "<stdout>",
+     "commitAndReleaseBuffer"},
+    {Site::pieceAcrossTheBufferEnd, "FullBufferInsideATranslatedPiece", "<stdout>",
      "commitAndReleaseBuffer"},
     {Site::terminator, "TerminatorOnAConsole", "<stdout>", "hPutChar"},
     {Site::terminatorFillingTheBuffer, "FullBufferAtTerminator", "<stdout>", "hPutChar"},
@@ -60,33 +71,39 @@ const std::vector<SiteCase> sites = {
 StreamError failAt(Site site, int number) {
   FakeDescriptors fake;
   fake.onWrite = [number](int, std::string_view) { return platform::IoResult{0, number}; };
-  // Standard output on a console writes at each terminator; on a file it
+  // Standard output on a console writes at each line end; on a file it
   // holds everything until the buffer is full.
-  fake.characterDevice[platform::standardOutput] = site != Site::terminatorFillingTheBuffer;
+  fake.characterDevice[platform::standardOutput] =
+      site != Site::terminatorFillingTheBuffer && site != Site::pieceAcrossTheBufferEnd;
   // Shorter than a read, whatever the buffer's size.
-  fake.deliver(std::string("the start of a line").substr(0, streamBufferSize - 1));
+  fake.deliver(std::string("the start of a line").substr(0, detail::readBytes - 1));
   fake.failRead(number);
-  StandardStreams streams(fake);
+  const auto streams = std::make_unique<StandardStreams>(fake);
   return testing::raisedBy([&] {
     switch (site) {
       case Site::read:
-        streams.input().readLine();
+        streams->input().readLine();
         break;
       case Site::textOutput:  // fills the buffer before the terminator
-        streams.output().writeLine({std::string(streamBufferSize, 't')});
+        streams->output().putLine(std::string(streamBufferSize, 't'));
+        break;
+      case Site::lineFeedInsideAText:  // fits a buffer before its line feed
+        streams->output().putText(std::string((streamBufferSize - 1) / 2, 't') + "\nu");
         break;
       case Site::pieceAcrossTheBufferEnd: {  // bob, its o the first byte after the buffer
         const std::string_view head = label.substr(0, std::min(label.size(), streamBufferSize / 2));
-        const std::string line = std::string(streamBufferSize - head.size() - 1, 'a') + "b";
-        TranslationSource translation(LineParts{line});
-        streams.output().write(head, translation);
+        const std::string line =
+            std::string(streamBufferSize - head.size() - 1, testing::plainByte()) +
+            listOfVocals.front();
+        streams->output().putText(head);
+        streams->output().putTranslation(LineParts(line));
         break;
       }
       case Site::terminator:  // a line that leaves room for its terminator
-        streams.output().writeLine({std::string(streamBufferSize / 2, 'p')});
+        streams->output().putLine(std::string(streamBufferSize / 2, 'p'));
         break;
       case Site::terminatorFillingTheBuffer:
-        streams.output().writeLine({std::string(streamBufferSize - 1, 'u')});
+        streams->output().putLine(std::string(streamBufferSize - 1, 'u'));
         break;
     }
   });

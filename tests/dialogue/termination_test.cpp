@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <stdexcept>
@@ -14,7 +15,6 @@
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/fake_process.h"
 #include "dialogue/transcript.h"
-#include "translation/whole_translation.h"
 #include "param_name.h"
 
 namespace xox {
@@ -25,7 +25,6 @@ using testing::FakeDescriptors;
 using testing::FakeProcess;
 using testing::ProcessEnded;
 using testing::promptLine;
-using testing::spelled;
 
 struct NameCase {
   const char* firstArgument;
@@ -109,13 +108,15 @@ class Runs : public ::testing::Test {
 Runs* Runs::current = nullptr;
 
 constexpr const char* endOfInput = "prog.exe: <stdin>: hGetLine: end of file\n";
+// A line that arrives in one read, whatever a read's size.
+const std::string hello = std::string("Hello").substr(0, detail::readBytes - 1);
 
 TEST_F(Runs, EndOfInputWritesHeldOutputThenTheDiagnosticLineAndEndsWith1) {
-  descriptors.deliver("Hello\n");
+  descriptors.deliver(hello + "\n");
   const ProcessEnded ended = runDialogue();
   EXPECT_EQ(ended.status, 1);
   EXPECT_FALSE(ended.fromHandler);
-  EXPECT_EQ(standardOutput(), cycle(spelled("H*Hel*ll*lo")) + promptLine);
+  EXPECT_EQ(standardOutput(), cycle(hello) + promptLine);
   EXPECT_EQ(standardError(), endOfInput);
   EXPECT_EQ(descriptors.writeSizes(2).size(), 1u) << "the line in one write";
   EXPECT_EQ(descriptors.calls.back().descriptor, 2) << "after all of standard output";
@@ -126,8 +127,11 @@ TEST_F(Runs, EndOfInputWritesHeldOutputThenTheDiagnosticLineAndEndsWith1) {
 // non-blocking pipe that is full does: the flush just before the diagnostic
 // line still gets the held output out ahead of it.
 TEST_F(Runs, HeldOutputRefusedOnceStillComesBeforeTheDiagnosticLine) {
-  descriptors.deliver("Hello\n");
-  const std::string whole = cycle(spelled("H*Hel*ll*lo")) + promptLine;
+  descriptors.deliver(hello + "\n");
+  const std::string whole = cycle(hello) + promptLine;
+  if (whole.size() % streamBufferSize == 0) {
+    GTEST_SKIP() << "the output must leave something held for the flush";
+  }
   // The write that takes standard output to its end is the flush, whatever
   // the buffer let go before it.
   std::size_t written = 0;
@@ -170,7 +174,7 @@ TEST_P(ConsoleEventsWhileReading, EndTheRunAsTheirHandlersDecide) {
   descriptors.readsWaitForTheHandler = c.readsWaitForTheHandler;
   descriptors.duringRead([&] {
     for (const int event : c.events) EXPECT_TRUE(process.offer(event)) << "event " << event;
-  }, "Hello\n");
+  }, hello + "\n");
   const ProcessEnded ended = runDialogue();
   EXPECT_EQ(ended.status, c.status);
   EXPECT_EQ(ended.fromHandler, c.endedFromHandler);
@@ -187,13 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
         EventsWhileReading{"CtrlBreak", false, {1}, 252, false, promptLine, "", 1},
         EventsWhileReading{"CtrlCTwice", false, {0, 0}, 252, false, promptLine, "", 1},
         EventsWhileReading{"LogoffAndShutdown", false, {5, 6}, 1, false,
-                           cycle(spelled("H*Hel*ll*lo")) + promptLine, endOfInput, 2},
+                           cycle(hello) + promptLine, endOfInput, 2},
         EventsWhileReading{"CtrlCEndingTheRunFromTheHandler", true, {0}, 252, true, promptLine,
                            "", 0},
         EventsWhileReading{"CtrlBreakEndingTheRunFromTheHandler", true, {1}, 252, true,
                            promptLine, "", 0},
         EventsWhileReading{"LogoffAndShutdownWhereReadsWaitForTheHandler", true, {5, 6}, 1, false,
-                           cycle(spelled("H*Hel*ll*lo")) + promptLine, endOfInput, 2}),
+                           cycle(hello) + promptLine, endOfInput, 2}),
     testing::CaseName());
 
 // Ctrl-C that comes after a read has brought in more than one line: the
@@ -201,16 +205,21 @@ INSTANTIATE_TEST_SUITE_P(
 // so no part of its label line reaches the output.
 void readALineThenCtrlCThenTheNextFromTheBuffer() {
   StandardStreams& streams = Runs::current->streams;
-  streams.output().writeLine({prompt});
+  streams.output().putLine(prompt);
   streams.input().readLine();
   EXPECT_TRUE(Runs::current->process.offer(platform::consoleEvent::ctrlC));
-  TranslationSource translation(streams.input().readLine());
-  streams.output().write(label, translation);
+  const LineParts line = streams.input().readLine();
+  streams.output().putText(label);
+  streams.output().putTranslation(line);
   throw std::logic_error("a line was handed out after Ctrl-C");
 }
 
 TEST_F(Runs, CtrlCWithTheNextLineAlreadyReadEndsTheRunBeforeItIsHandedOut) {
-  descriptors.deliver("Hello\nWorld\n");
+  // Both lines in one read.
+  const std::size_t each = std::min<std::size_t>(5, (detail::readBytes - 2) / 2);
+  if (each == 0) GTEST_SKIP() << "two lines must arrive in one read";
+  descriptors.deliver(std::string("Hello").substr(0, each) + "\n" +
+                      std::string("World").substr(0, each) + "\n");
   const ProcessEnded ended = runWith(readALineThenCtrlCThenTheNextFromTheBuffer);
   EXPECT_EQ(ended.status, 252);
   EXPECT_EQ(standardOutput(), promptLine);
@@ -221,7 +230,7 @@ TEST_F(Runs, CtrlCWithTheNextLineAlreadyReadEndsTheRunBeforeItIsHandedOut) {
 TEST_F(Runs, TheNewHandlerFromBeforeTheRunIsInPlaceAgainAfterIt) {
   const std::new_handler before = [] { throw std::bad_alloc(); };
   const std::new_handler previous = std::set_new_handler(before);
-  descriptors.deliver("Hello\n");
+  descriptors.deliver(hello + "\n");
   runDialogue();
   EXPECT_EQ(std::get_new_handler(), before);
   std::set_new_handler(previous);
@@ -231,7 +240,7 @@ TEST_F(Runs, ConsoleCloseIsLeftToTheSystem) {
   descriptors.readsWaitForTheHandler = true;
   descriptors.duringRead([&] { EXPECT_FALSE(process.offer(2)); });
   EXPECT_EQ(runDialogue().status, 1);
-  EXPECT_FALSE(descriptors.interrupted);
+  EXPECT_FALSE(descriptors.interruptionRequested());
 }
 
 struct Refusal {
@@ -307,12 +316,12 @@ TEST_F(Runs, WithoutTheDialoguesHandlerTheStartupHandlerStillInterruptsIt) {
 // Memory runs out as it does for any allocation: the allocator calls the
 // new-handler, and tries again should the handler return.
 void holdALineThenRunOutOfMemory() {
-  Runs::current->streams.output().writeLine({"held"});
+  Runs::current->streams.output().putLine("held");
   if (const std::new_handler onExhaustedMemory = std::get_new_handler()) onExhaustedMemory();
   throw std::logic_error("the run went on after memory ran out");
 }
 void holdALineThenFailUnexpectedly() {
-  Runs::current->streams.output().writeLine({"held"});
+  Runs::current->streams.output().putLine("held");
   throw std::runtime_error("something unforeseen");
 }
 

@@ -3,26 +3,23 @@
 // What the dialogue writes on standard output, spelled once for the tests,
 // before text mode: every line ends in a bare line feed.
 
-#include <array>
 #include <string>
 #include <string_view>
 
+#include "dialogue/reference_model.h"
 #include "dialogue/sizes.h"
 
 namespace xox::testing {
 
-// The prompt and its line end, as one text ended by a zero.
-inline constexpr auto promptLineBytes = [] {
-  std::array<char, prompt.size() + 2> bytes{};
-  prompt.copy(bytes.data(), prompt.size());
-  bytes[prompt.size()] = '\n';
-  return bytes;
-}();
-inline constexpr const char* promptLine = promptLineBytes.data();
+// The prompt and its line end.
+inline const std::string promptLine = std::string(prompt) + '\n';
 
-// What one answered line puts on standard output.
-inline std::string cycle(std::string_view translation) {
-  return promptLine + (std::string(label) + std::string(translation)) + "\n\n";
+// What one answered line puts on standard output: the prompt line, the label
+// line with the line's translation, and the closing lines.
+inline std::string cycle(std::string_view line) {
+  std::string bytes = promptLine + std::string(label) + translated(line) + '\n';
+  for (const std::string_view closing : closingLines) bytes += std::string(closing) + '\n';
+  return bytes;
 }
 
 }  // namespace xox::testing

@@ -332,6 +332,7 @@ std::string contentsOf(std::FILE* file) {
 TEST(StandardOutputIntoAFile, ALimitAnywhereLosesNothingAndDoublesNothing) {
   const std::vector<std::string> lines = {"ab", "", "cd", "e"};
   const std::string leaves = "ab\r\n\r\ncd\r\ne\r\n";
+  if (streamBufferSize < 3) GTEST_SKIP() << "each line must leave at its terminator";
   rlimit original{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
   const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
@@ -347,7 +348,7 @@ TEST(StandardOutputIntoAFile, ALimitAnywhereLosesNothingAndDoublesNothing) {
     std::size_t written = 0;
     std::optional<StreamError> failure;
     try {
-      for (; written < lines.size(); ++written) output.writeLine({lines[written]});
+      for (; written < lines.size(); ++written) output.putLine(lines[written]);
     } catch (const StreamError& error) {
       failure = error;
     }
@@ -357,7 +358,7 @@ TEST(StandardOutputIntoAFile, ALimitAnywhereLosesNothingAndDoublesNothing) {
               "<stdout>: hPutChar: permission denied (" + std::string(std::strerror(EFBIG)) + ")");
     EXPECT_EQ(contentsOf(file), leaves.substr(0, limit));
     output.flush();
-    for (++written; written < lines.size(); ++written) output.writeLine({lines[written]});
+    for (++written; written < lines.size(); ++written) output.putLine(lines[written]);
     EXPECT_EQ(contentsOf(file), leaves);
     std::fclose(file);
   }
