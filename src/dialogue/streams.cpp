@@ -139,6 +139,18 @@ void OutputStream::putTranslationInSteps(std::string_view part) {
   }
 }
 
+void OutputStream::writeOutAtLineEnd(std::string_view operation) {
+  // Past the limit only where the buffer was full before it, which a failed
+  // write leaves: that buffer goes first, without it.
+  if (end_ > limit_) {
+    end_ -= lineEndSize_;
+    limit_ -= lineEndSize_ - 1;
+    writeOut(operation, false);
+    holdLineEnd();
+  }
+  writeOut(operation, true);
+}
+
 void OutputStream::writeOut(std::string_view operation, bool atLineEnd) {
   // Only a translation runs on past a full buffer, and it holds no line end:
   // each buffer after the first is streamBufferSize bytes.

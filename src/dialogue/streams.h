@@ -155,13 +155,16 @@ class OutputStream {
   // room after it is only held. Both bytes of the longest line end are
   // stored, in one fixed move, and a shorter one's second overwritten later.
   void putLineEnd(std::string_view operation) {
-    // Only a buffer whose write failed is full before it.
-    if (end_ == limit_) writeOut(operation, false);
+    holdLineEnd();
+    if (end_ >= limit_ || mode_ != BufferMode::block) writeOutAtLineEnd(operation);
+  }
+  void holdLineEnd() {
     std::memcpy(end_, lineEnd_.data(), detail::maxLineEndBytes);
     end_ += lineEndSize_;
     limit_ += lineEndSize_ - 1;
-    if (end_ >= limit_ || mode_ != BufferMode::block) writeOut(operation, true);
   }
+  // writeOut for a line end just held.
+  void writeOutAtLineEnd(std::string_view operation);
   // The write rule: every full buffer is written, and in line mode, or
   // unbuffered, `atLineEnd` writes all that is held. A write that fails, or
   // that an interruption stops or follows, raises, naming `operation`, and
