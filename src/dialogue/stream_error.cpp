@@ -1,5 +1,6 @@
 #include "dialogue/stream_error.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -36,63 +37,38 @@ StreamError StreamError::fromErrorNumber(int errorNumber, std::string operation,
 
 std::string StreamError::message() const { return what(); }
 
-// By symbolic name, so that the table holds on any runtime whatever its
-// numbering. Anything not named here is simply "failed".
+namespace {
+// Each kind text with the error numbers it stands for, by symbolic name, so
+// that the table holds on any runtime whatever its numbering. Anything not
+// named here, 0 included, is simply "failed".
+struct Kind {
+  std::string_view text;
+  std::array<int, 8> errorNumbers;  // unused places 0
+};
+constexpr std::array<Kind, 13> kinds = {{
+    {"permission denied", {EPERM, EACCES, EFBIG, EROFS}},
+    {"does not exist", {ENOENT, ESRCH, ENXIO, ECHILD}},
+    {"interrupted", {EINTR}},
+    {"hardware fault", {EIO}},
+    {"resource exhausted", {E2BIG, EAGAIN, ENOMEM, ENFILE, EMFILE, ENOSPC, EMLINK, ENOLCK}},
+    {"invalid argument", {ENOEXEC, EBADF, EINVAL, EDOM, ENAMETOOLONG, EILSEQ}},
+    {"resource busy", {EBUSY, EDEADLK}},
+    {"already exists", {EEXIST}},
+    {"unsupported operation", {EXDEV, ENODEV, ESPIPE, ERANGE, ENOSYS}},
+    {"inappropriate type", {ENOTDIR, EISDIR}},
+    {"illegal operation", {ENOTTY}},
+    {"resource vanished", {EPIPE}},
+    {"unsatisified constraints", {ENOTEMPTY}},
+}};
+}  // namespace
+
 std::string_view kindOfErrorNumber(int errorNumber) {
-  switch (errorNumber) {
-    case EPERM:
-    case EACCES:
-    case EFBIG:
-    case EROFS:
-      return "permission denied";
-    case ENOENT:
-    case ESRCH:
-    case ENXIO:
-    case ECHILD:
-      return "does not exist";
-    case EINTR:
-      return "interrupted";
-    case EIO:
-      return "hardware fault";
-    case E2BIG:
-    case EAGAIN:
-    case ENOMEM:
-    case ENFILE:
-    case EMFILE:
-    case ENOSPC:
-    case EMLINK:
-    case ENOLCK:
-      return "resource exhausted";
-    case ENOEXEC:
-    case EBADF:
-    case EINVAL:
-    case EDOM:
-    case ENAMETOOLONG:
-    case EILSEQ:
-      return "invalid argument";
-    case EBUSY:
-    case EDEADLK:
-      return "resource busy";
-    case EEXIST:
-      return "already exists";
-    case EXDEV:
-    case ENODEV:
-    case ESPIPE:
-    case ERANGE:
-    case ENOSYS:
-      return "unsupported operation";
-    case ENOTDIR:
-    case EISDIR:
-      return "inappropriate type";
-    case ENOTTY:
-      return "illegal operation";
-    case EPIPE:
-      return "resource vanished";
-    case ENOTEMPTY:
-      return "unsatisified constraints";
-    default:
-      return "failed";
+  for (const Kind& kind : kinds) {
+    for (const int named : kind.errorNumbers) {
+      if (named != 0 && named == errorNumber) return kind.text;
+    }
   }
+  return "failed";
 }
 
 }  // namespace xox
