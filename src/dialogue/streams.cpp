@@ -165,7 +165,7 @@ void OutputStream::writeOut(std::string_view operation, bool atLineEnd) {
   if (start_ == staged_.get()) return;
   // What a full buffer left is moved to the front, so that a step's
   // translation always has room after it.
-  const std::size_t held = static_cast<std::size_t>(end_ - start_);
+  const auto held = static_cast<std::size_t>(end_ - start_);
   std::memmove(staged_.get(), start_, held);
   limit_ -= start_ - staged_.get();
   start_ = staged_.get();
