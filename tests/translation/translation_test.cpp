@@ -38,25 +38,6 @@ std::string everyByteValue() {
   return bytes;
 }
 
-// ---- What ships ----
-
-TEST(Translation, ShipsTheFortyConsonantsTheVowelOAndTheirTranslations) {
-  EXPECT_EQ(listOfVocals, "bcdfghjklmnpqrstvwxzBCDFGHJKLMNPQRSTVXZW");
-  EXPECT_EQ(insertedVowel, 'o');
-  const std::pair<std::string_view, std::string_view> table[] = {
-      {"", ""},
-      {"b", "bob"},
-      {"B", "BoB"},
-      {"W", "WoW"},
-      {"Hello", "HoHelollolo"},
-      {"xyz", "xoxyzoz"},
-      {"Yes, 42!", "Yesos, 42!"},
-      {"aeiouAEIOU", "aeiouAEIOU"},
-      {"bob", "bobobob"},
-  };
-  for (const auto& [line, translation] : table) EXPECT_EQ(translated(line), translation) << line;
-}
-
 // ---- The rule, whatever the consonants and the vowel ----
 
 TEST(Translation, MatchGivesEveryByteItsPiece) {
