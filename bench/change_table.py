@@ -411,6 +411,10 @@ def run_ctest(build, jobs, test_seconds, limit_seconds):
         listed = output[summary.end():]
         names = []
         for name, outcome in re.findall(r"^\s*\d+ - (.+?) \(([^()]+)\)\s*$", listed, re.MULTILINE):
+            # ctest lists the tests that skipped themselves too, which it
+            # counts as passed.
+            if outcome == "Skipped":
+                continue
             said = CTEST_OUTCOMES.get(outcome, outcome.lower())
             names.append(f"`{name}`" + (f" ({said})" if said else ""))
         shown = ", ".join(names[:SHOWN_FAILURES])
