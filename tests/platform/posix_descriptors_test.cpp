@@ -241,16 +241,29 @@ void PrintTo(const TextModeCase& c, std::ostream* out) { *out << c.name; }
 // and all at once, with the case placed so that the first read ends at each
 // of its bytes; a 13 that a read holds thus meets, in turn, a next read that
 // brings one byte and one that the pipe could fill past its room. All of it
-// at capacities from the least to the streams' own.
+// at capacities from the least to the streams' own, as far as a pipe holds.
 class TextModeReads : public ::testing::TestWithParam<TextModeCase> {};
+
+// The streams' own capacity, or the most at which a case's input, all at
+// once, still fits a pipe whole, so that no write waits for a read to make
+// room and each read brings what the writes say.
+std::size_t mostCapacity() {
+  int ends[2];
+  if (::pipe(ends) != 0) return streamBufferSize;
+  const int pipeSize = ::fcntl(ends[0], F_GETPIPE_SZ);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  if (pipeSize <= 0) return streamBufferSize;
+  return std::min(streamBufferSize, static_cast<std::size_t>(pipeSize) / 4);
+}
 
 TEST_P(TextModeReads, HandOutWhatArrivedWithEach13_10AsALineFeedWhereverTheReadsEnd) {
   const TextModeCase& c = GetParam();
   ASSERT_EQ(c.input.find(unused), std::string::npos);
   ASSERT_EQ(collapsed(c.input), c.handedOut) << "the table and the rule the sweep expects";
   constexpr std::size_t allAtOnce = std::numeric_limits<std::size_t>::max();
-  for (const std::size_t capacity : testing::aroundEdges({leastCapacity, streamBufferSize}, 1,
-                                                         leastCapacity, streamBufferSize)) {
+  for (const std::size_t capacity :
+       testing::aroundEdges({leastCapacity, mostCapacity()}, 1, leastCapacity, mostCapacity())) {
     std::vector<std::size_t> writeSizes = testing::aroundEdges({1, capacity}, 1, 1, capacity + 1);
     writeSizes.push_back(allAtOnce);
     for (const std::size_t after : {std::size_t{0}, capacity}) {
