@@ -71,6 +71,9 @@ void ProcessRun::start(void (*entryAction)()) {
     endWith(exitStatus::interrupted);
   }
   try {
+    // Standard error's stream is made first, while memory is sure: its flush
+    // ends every run, and an ending must not need memory of its own.
+    streams_.error();
     entryAction();
   } catch (const Interrupted&) {
     endAfter(nullptr);
