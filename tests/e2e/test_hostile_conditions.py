@@ -109,11 +109,13 @@ class HugeLine(unittest.TestCase):
             written = contents(out)
         self.assertEqual(written[:len(head)], head)
         body = written[len(head):]
-        self.assertEqual(body, (piece * (len(body) // len(piece) + 1))[:len(body)],
-                         "what went out is whole")
+        repeated = piece * (len(body) // len(piece) + 2)
+        self.assertEqual(body, leaving(repeated)[:len(body)], "what went out is whole")
         # The buffer whose write the key found under way, and what was held
         # when the run ended: of the line alone, so a byte a character.
-        self.assertLessEqual(len(written) - written_before_the_key, 2 * BUFFER_SIZE,
+        two_buffers = max(len(leaving(repeated[at:at + 2 * BUFFER_SIZE]))
+                          for at in range(len(piece)))
+        self.assertLessEqual(len(written) - written_before_the_key, two_buffers,
                              "Ctrl-C was taken only after more of the line had gone out")
         self.assertLess(len(written), whole_output // 2, "the rest of the line was not written")
 
