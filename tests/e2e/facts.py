@@ -106,20 +106,30 @@ def lines_to_outrun(line: bytes, pipe_holds: int) -> int:
     return math.ceil(16 * (pipe_holds + 4 * BUFFER_SIZE) / len(cycle(line)))
 
 
+def _text(text):
+    """A text as it is put: its pieces between line feeds, and each line feed
+    as a line end of the text's own operation."""
+    pieces = text.split(b"\n")
+    for at, piece in enumerate(pieces):
+        if at:
+            yield None, TEXT_OUTPUT
+        yield piece, TEXT_OUTPUT
+
+
 def _pieces(lines):
     """The run's output in the order it is put: (text, operation) for a text
-    and (None, CHARACTER_OUTPUT) for a line end."""
+    and (None, operation) for a line end."""
     line_end = (None, CHARACTER_OUTPUT)
-    yield PROMPT_TEXT, TEXT_OUTPUT
+    yield from _text(PROMPT_TEXT)
     yield line_end
     for line in lines:
-        yield LABEL, TEXT_OUTPUT
-        yield translate(line), TEXT_OUTPUT
+        yield from _text(LABEL)
+        yield from _text(translate(line))
         yield line_end
         for closing in CLOSING_LINES:
-            yield closing, TEXT_OUTPUT
+            yield from _text(closing)
             yield line_end
-        yield PROMPT_TEXT, TEXT_OUTPUT
+        yield from _text(PROMPT_TEXT)
         yield line_end
 
 
