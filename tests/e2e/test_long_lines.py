@@ -13,8 +13,15 @@ from xoxrun import (SANITIZED, ended, pipe_capacity, read_exactly, start, status
 MIB = 1 << 20
 
 
+# A line of 64 MiB is read a buffer at a time and its translation written a
+# buffer at a time: past this many calls a run takes minutes, not seconds.
+MOST_CALLS = 16_000_000
+
+
 @unittest.skipIf(SANITIZED, "the sanitizers' own bookkeeping is counted in the memory too")
 @unittest.skipUnless(CONSONANTS, "with no consonants, no translation is longer than its line")
+@unittest.skipIf(4 * 64 * MIB // BUFFER_SIZE > MOST_CALLS,
+                 "a buffer this small takes too many calls for a line of 64 MiB")
 class LongLineMemory(unittest.TestCase):
     # Consonants only: the translation is three times the line.
     LINE = CONSONANTS[:1] * (64 * MIB)
