@@ -10,10 +10,12 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,7 +25,7 @@
 namespace {
 
 // What the streams ask for in one read.
-constexpr std::size_t maxCapacity = xox::streamBufferSize;
+constexpr std::size_t maxCapacity = xox::detail::readBytes;
 
 std::string collapsedModel(std::string_view input) {
   std::string collapsed;
@@ -68,14 +70,26 @@ class Pipe {
   std::array<int, 2> ends_{-1, -1};
 };
 
+// A byte that `input` does not hold, or a line feed when it holds them all.
+char absentFrom(std::string_view input) {
+  std::array<bool, 256> held{};
+  for (const char byte : input) held[static_cast<unsigned char>(byte)] = true;
+  for (std::size_t value = 0; value < held.size(); ++value) {
+    if (!held[value]) return static_cast<char>(value);
+  }
+  return '\n';
+}
+
 // Reads until the pipe has nothing more for now (or, once it is closed,
-// until end of input), checking what every read reports.
+// until end of input), checking what every read reports. Each read's room is
+// first filled with a byte the input does not hold.
 void readAll(xox::platform::PosixDescriptors& descriptors, std::size_t capacity, bool closed,
-             std::string& delivered) {
-  std::array<char, maxCapacity> buffer{};
+             std::string_view input, std::string& delivered) {
+  const std::unique_ptr<char[]> buffer(new char[maxCapacity]);
   for (;;) {
+    std::fill_n(buffer.get(), capacity, absentFrom(input));
     const xox::platform::IoResult result =
-        descriptors.read(xox::platform::standardInput, buffer.data(), capacity);
+        descriptors.read(xox::platform::standardInput, buffer.get(), capacity);
     if (result.failed()) {
       if (result.error == EAGAIN && !closed) return;
       fail("read failed with error " + std::to_string(result.error));
@@ -85,7 +99,7 @@ void readAll(xox::platform::PosixDescriptors& descriptors, std::size_t capacity,
       if (!closed) fail("end of input before the writer closed");
       return;
     }
-    delivered.append(buffer.data(), result.count);
+    delivered.append(buffer.get(), result.count);
   }
 }
 
@@ -105,10 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string piece = provider.ConsumeBytesAsString(pieceSize);
     pipe.write(piece);
     input += piece;
-    readAll(descriptors, capacity, false, delivered);
+    readAll(descriptors, capacity, false, input, delivered);
   }
   pipe.closeWriteEnd();
-  readAll(descriptors, maxCapacity, true, delivered);
+  readAll(descriptors, maxCapacity, true, input, delivered);
   if (delivered != collapsedModel(input)) {
     fail("text mode read " + std::to_string(delivered.size()) + " bytes, the model " +
          std::to_string(collapsedModel(input).size()));

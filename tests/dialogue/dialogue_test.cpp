@@ -208,6 +208,7 @@ std::vector<Input> inputs() {
       {"empty lines", "\n\n\n"},
       {"every byte value", everyValue + "\n"},
       {"a last line without terminator", "abc\ndef"},
+      {"a last line longer than a read without terminator", countingUp(2 * aRead + 3)},
       {"label lines that fill a buffer with their terminator, with their text, and past it",
        [] {
          std::string lines;

@@ -1,6 +1,7 @@
 #include "dialogue/fake_descriptors.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -8,6 +9,7 @@
 namespace xox::testing {
 
 platform::IoResult FakeDescriptors::read(int descriptor, char* buffer, std::size_t capacity) {
+  if (pastTheLimits()) throw std::logic_error("a run that does not end");
   Read next = nextRead_ < reads_.size() ? reads_[nextRead_++] : Read{"", 0, {}};
   if (next.bytes.size() > capacity) throw std::logic_error("scripted read larger than asked");
   if (next.during) {
@@ -18,6 +20,7 @@ platform::IoResult FakeDescriptors::read(int descriptor, char* buffer, std::size
   std::memcpy(buffer, next.bytes.data(), next.bytes.size());
   std::memset(buffer + next.bytes.size(), unscriptedByte(), capacity - next.bytes.size());
   calls.push_back({DescriptorCall::Kind::read, descriptor, capacity, next.bytes});
+  recorded_ += next.bytes.size();
   return {next.bytes.size(), next.error};
 }
 
@@ -33,10 +36,12 @@ bool FakeDescriptors::takeOverWaitingRead() {
 }
 
 platform::IoResult FakeDescriptors::write(int descriptor, const char* bytes, std::size_t size) {
+  if (pastTheLimits()) return {0, EIO};
   const std::string_view offered(bytes, size);
   platform::IoResult result = onWrite ? onWrite(descriptor, offered) : platform::IoResult{size, 0};
   calls.push_back({DescriptorCall::Kind::write, descriptor, size,
                    std::string(offered.substr(0, result.failed() ? 0 : result.count))});
+  recorded_ += calls.back().bytes.size();
   return result;
 }
 

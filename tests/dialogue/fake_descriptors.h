@@ -71,6 +71,12 @@ class FakeDescriptors : public platform::Descriptors {
 
   // Every call so far, in order; a read only once it has returned.
   std::vector<DescriptorCall> calls;
+  // More calls, and more bytes recorded, than any test's run makes, so that
+  // a run which would never end fails instead: a read past them raises
+  // std::logic_error, and a write past them fails with EIO, as the streams'
+  // write loops raise nothing.
+  static constexpr std::size_t callLimit = std::size_t{1} << 22;
+  static constexpr std::size_t byteLimit = std::size_t{256} << 20;
   // Sizes of the write calls to a descriptor.
   std::vector<std::size_t> writeSizes(int descriptor) const;
   // Sizes asked for by the read calls.
@@ -91,8 +97,11 @@ class FakeDescriptors : public platform::Descriptors {
     for (const char byte : bytes) scripted_[static_cast<unsigned char>(byte)] = true;
   }
 
+  bool pastTheLimits() const { return calls.size() >= callLimit || recorded_ >= byteLimit; }
+
   std::vector<Read> reads_;
   std::array<bool, 256> scripted_{};
+  std::size_t recorded_ = 0;
   std::size_t nextRead_ = 0;
   bool insideRead_ = false;
   bool takenOver_ = false;

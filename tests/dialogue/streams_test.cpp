@@ -182,6 +182,20 @@ TEST(LineInput, ReturnsAFinalLineWithoutTerminatorThenEndOfFile) {
   EXPECT_EQ(joined(input->readLine()), "m");
 }
 
+// A last line that a read does not end, after a read's worth of it has
+// been gathered: it comes back whole all the same.
+TEST(LineInput, ALastLineLongerThanAReadNeedsNoTerminatorEither) {
+  for (const std::size_t rest : {std::size_t{1}, aRead - 1}) {
+    FakeDescriptors fake;
+    fake.deliver(std::string(aRead, 'a'));
+    fake.deliver(std::string(rest, 'b'));
+    const auto input = inputOver(fake);
+    EXPECT_EQ(joined(input->readLine()), std::string(aRead, 'a') + std::string(rest, 'b'))
+        << rest << " bytes in the last read";
+    EXPECT_THROW(input->readLine(), StreamError);
+  }
+}
+
 TEST(LineInput, FailedReadRaisesWithTheRuntimesText) {
   FakeDescriptors fake;
   fake.deliverInReads("partial", aRead);
@@ -680,19 +694,24 @@ TEST(Output, ABufferOfLineEndsIsFullAtItsLastCharacter) {
 }
 
 // After a flush the buffer is empty and whole again: the next full buffer
-// is streamBufferSize characters, wherever the flush left off.
+// is streamBufferSize characters, wherever the flush left off and however
+// many bytes the line ends it wrote took.
 TEST(Output, AfterAFlushTheNextBufferIsAWholeOne) {
   if (aBuffer < 2) GTEST_SKIP() << "what the flush writes must leave room in a buffer";
-  for (const std::size_t before :
-       {std::size_t{1}, std::max<std::size_t>(aBuffer / 2, 1), aBuffer - 1}) {
-    FakeDescriptors fake;
-    const auto output = outputOver(fake, BufferMode::block);
-    output->putText(plain(before));
-    output->flush();
-    output->putText(plain(aBuffer - 1));
-    EXPECT_EQ(fake.writeSizes(1), (Sizes{before})) << before;
-    output->putText(plain(1));
-    EXPECT_EQ(fake.writeSizes(1), (Sizes{before, aBuffer})) << before;
+  for (const std::string lineEnd : lineEndForms) {
+    for (const std::size_t before :
+         {std::size_t{1}, std::max<std::size_t>(aBuffer / 2, 1), aBuffer - 1}) {
+      FakeDescriptors fake;
+      fake.lineEndForm = lineEnd;
+      const auto output = outputOver(fake, BufferMode::block);
+      output->putText(plain(1) + std::string(before - 1, '\n'));
+      output->flush();
+      const std::size_t flushed = 1 + (before - 1) * lineEnd.size();
+      output->putText(plain(aBuffer - 1));
+      EXPECT_EQ(fake.writeSizes(1), (Sizes{flushed})) << before << ", " << lineEnd.size();
+      output->putText(plain(1));
+      EXPECT_EQ(fake.writeSizes(1), (Sizes{flushed, aBuffer})) << before << ", " << lineEnd.size();
+    }
   }
 }
 
@@ -828,6 +847,21 @@ TEST(Output, ATranslationAfterAFailedWriteStaysInTheStreamsMemory) {
   if (lastBuffer == 0) GTEST_SKIP() << "a step's translation must fill a buffer";
   EXPECT_TRUE(followTheRules({Op::translation(step), Op::translation(step), Op::terminator()},
                              BufferMode::block, "\r\n", {{lastBuffer, {0, EPIPE}}}));
+}
+
+// The most a block buffer holds before a translation step: a character
+// short of full, every character a line end; then steps of consonants, whose
+// translation takes the most room. They leave by the rules, and the
+// translation stays in the stream's memory, which the address sanitizer
+// sees.
+TEST(Output, StepsOfConsonantsAfterABufferOfLineEndsLeaveByTheRules) {
+  const std::string consonants(2 * detail::translationStep + 1, listOfVocals.front());
+  for (const std::string lineEnd : lineEndForms) {
+    EXPECT_TRUE(followTheRules(
+        {Op::text(std::string(aBuffer - 1, '\n')), Op::translation(consonants), Op::terminator()},
+        BufferMode::block, lineEnd))
+        << lineEnd.size();
+  }
 }
 
 // ---- Interruptions while writing ----
