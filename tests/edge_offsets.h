@@ -13,9 +13,8 @@ namespace xox::testing {
 
 // Every offset from `first` to `last` that lies within `band` of one of
 // `edges`, in order, each once.
-inline std::vector<std::size_t> aroundEdges(const std::vector<std::size_t>& edges,
-                                            std::size_t band, std::size_t first,
-                                            std::size_t last) {
+inline std::vector<std::size_t> aroundEdges(const std::vector<std::size_t>& edges, std::size_t band,
+                                            std::size_t first, std::size_t last) {
   std::vector<std::size_t> offsets;
   for (const std::size_t edge : edges) {
     const std::size_t from = edge > first + band ? edge - band : first;

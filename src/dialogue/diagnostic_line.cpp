@@ -30,8 +30,8 @@ void writeDiagnosticLine(platform::Descriptors& descriptors, std::string_view pr
   // Every line feed leaves as a line end, as text mode has it, also one
   // inside the program's name.
   const std::string_view lineEnd = descriptors.lineEnd();
-  for (std::string_view text : {programName, std::string_view(": "), message,
-                                std::string_view("\n")}) {
+  for (std::string_view text :
+       {programName, std::string_view(": "), message, std::string_view("\n")}) {
     for (std::size_t lineFeed; (lineFeed = text.find('\n')) != std::string_view::npos;) {
       gather(text.substr(0, lineFeed));
       gather(lineEnd);

@@ -66,7 +66,8 @@ std::vector<std::size_t> FakeDescriptors::readSizes() const {
 std::string FakeDescriptors::written(int descriptor) const {
   std::string all;
   for (const DescriptorCall& call : calls) {
-    if (call.kind == DescriptorCall::Kind::write && call.descriptor == descriptor) all += call.bytes;
+    if (call.kind == DescriptorCall::Kind::write && call.descriptor == descriptor)
+      all += call.bytes;
   }
   return all;
 }

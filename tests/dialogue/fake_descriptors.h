@@ -47,7 +47,9 @@ class FakeDescriptors : public platform::Descriptors {
     noteScripted(bytes);
     reads_.push_back(Read{std::move(bytes), 0, std::move(action)});
   }
-  void interruptDuringRead() { duringRead([this] { requestInterruption(); }); }
+  void interruptDuringRead() {
+    duringRead([this] { requestInterruption(); });
+  }
 
   // Decides each write: return the count to accept, or an error number via
   // `error`. By default everything offered is accepted.

@@ -4,7 +4,8 @@
 
 namespace xox::testing {
 
-#define ERROR_NUMBER(symbol, kind) ErrorNumberCase{symbol, #symbol, kind}
+#define ERROR_NUMBER(symbol, kind) \
+  ErrorNumberCase { symbol, #symbol, kind }
 
 const std::vector<ErrorNumberCase>& expectedErrorKinds() {
   static const std::vector<ErrorNumberCase> table = {

@@ -37,15 +37,13 @@ TEST_P(ProgramNames, AreTheFirstArgumentAfterItsLastSeparator) {
   EXPECT_EQ(deriveProgramName(GetParam().firstArgument), GetParam().programName);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ProgramNames,
-                         ::testing::Values(NameCase{"C:\\tools\\prog.exe", "prog.exe"},
-                                           NameCase{"prog", "prog"},
-                                           NameCase{"./prog.exe", "prog.exe"},
-                                           NameCase{"tools/bin\\prog", "prog"},
-                                           NameCase{"\\prog.exe", "\\prog.exe"},
-                                           NameCase{"/xox", "/xox"}, NameCase{"tools\\", ""},
-                                           NameCase{"", ""}, NameCase{"/", "/"},
-                                           NameCase{"a/", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramNames,
+    ::testing::Values(NameCase{"C:\\tools\\prog.exe", "prog.exe"}, NameCase{"prog", "prog"},
+                      NameCase{"./prog.exe", "prog.exe"}, NameCase{"tools/bin\\prog", "prog"},
+                      NameCase{"\\prog.exe", "\\prog.exe"}, NameCase{"/xox", "/xox"},
+                      NameCase{"tools\\", ""}, NameCase{"", ""}, NameCase{"/", "/"},
+                      NameCase{"a/", ""}));
 
 // Every line feed leaves as the descriptors' line end, one inside the
 // program's name or the message too, as text mode has it; the line leaves in
@@ -172,9 +170,11 @@ class ConsoleEventsWhileReading : public Runs,
 TEST_P(ConsoleEventsWhileReading, EndTheRunAsTheirHandlersDecide) {
   const EventsWhileReading& c = GetParam();
   descriptors.readsWaitForTheHandler = c.readsWaitForTheHandler;
-  descriptors.duringRead([&] {
-    for (const int event : c.events) EXPECT_TRUE(process.offer(event)) << "event " << event;
-  }, hello + "\n");
+  descriptors.duringRead(
+      [&] {
+        for (const int event : c.events) EXPECT_TRUE(process.offer(event)) << "event " << event;
+      },
+      hello + "\n");
   const ProcessEnded ended = runDialogue();
   EXPECT_EQ(ended.status, c.status);
   EXPECT_EQ(ended.fromHandler, c.endedFromHandler);
@@ -190,14 +190,20 @@ INSTANTIATE_TEST_SUITE_P(
         EventsWhileReading{"CtrlC", false, {0}, 252, false, promptLine, "", 1},
         EventsWhileReading{"CtrlBreak", false, {1}, 252, false, promptLine, "", 1},
         EventsWhileReading{"CtrlCTwice", false, {0, 0}, 252, false, promptLine, "", 1},
-        EventsWhileReading{"LogoffAndShutdown", false, {5, 6}, 1, false,
-                           cycle(hello) + promptLine, endOfInput, 2},
-        EventsWhileReading{"CtrlCEndingTheRunFromTheHandler", true, {0}, 252, true, promptLine,
-                           "", 0},
-        EventsWhileReading{"CtrlBreakEndingTheRunFromTheHandler", true, {1}, 252, true,
-                           promptLine, "", 0},
-        EventsWhileReading{"LogoffAndShutdownWhereReadsWaitForTheHandler", true, {5, 6}, 1, false,
-                           cycle(hello) + promptLine, endOfInput, 2}),
+        EventsWhileReading{
+            "LogoffAndShutdown", false, {5, 6}, 1, false, cycle(hello) + promptLine, endOfInput, 2},
+        EventsWhileReading{
+            "CtrlCEndingTheRunFromTheHandler", true, {0}, 252, true, promptLine, "", 0},
+        EventsWhileReading{
+            "CtrlBreakEndingTheRunFromTheHandler", true, {1}, 252, true, promptLine, "", 0},
+        EventsWhileReading{"LogoffAndShutdownWhereReadsWaitForTheHandler",
+                           true,
+                           {5, 6},
+                           1,
+                           false,
+                           cycle(hello) + promptLine,
+                           endOfInput,
+                           2}),
     testing::CaseName());
 
 // Ctrl-C that comes after a read has brought in more than one line: the
@@ -262,17 +268,16 @@ TEST_P(RefusedRegistrations, AreWarnedAboutAndTheRunGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Handlers, RefusedRegistrations,
-    ::testing::Values(
-        Refusal{"StartupHandler", 1, false,
-                "prog.exe: warning: failed to install default console handler\n"
-                "prog.exe: <stdin>: hGetLine: end of file\n"
-                "prog.exe: warning: failed to uninstall default console handler\n"},
-        Refusal{"DialogueHandler", 2, false,
-                "prog.exe: warning: unable to install console event handler\n"
-                "prog.exe: <stdin>: hGetLine: end of file\n"},
-        Refusal{"Removal", 0, true,
-                "prog.exe: <stdin>: hGetLine: end of file\n"
-                "prog.exe: warning: failed to uninstall default console handler\n"}),
+    ::testing::Values(Refusal{"StartupHandler", 1, false,
+                              "prog.exe: warning: failed to install default console handler\n"
+                              "prog.exe: <stdin>: hGetLine: end of file\n"
+                              "prog.exe: warning: failed to uninstall default console handler\n"},
+                      Refusal{"DialogueHandler", 2, false,
+                              "prog.exe: warning: unable to install console event handler\n"
+                              "prog.exe: <stdin>: hGetLine: end of file\n"},
+                      Refusal{"Removal", 0, true,
+                              "prog.exe: <stdin>: hGetLine: end of file\n"
+                              "prog.exe: warning: failed to uninstall default console handler\n"}),
     testing::CaseName());
 
 TEST_F(Runs, CtrlCDuringStartupStopsTheProgramBeforeTheDialogue) {
@@ -340,12 +345,12 @@ TEST_P(FailuresOutsideTheStreams, WriteHeldOutputAndEndWith1) {
   EXPECT_EQ(standardError(), GetParam().standardError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, FailuresOutsideTheStreams,
-    ::testing::Values(
-        Failure{"MemoryExhausted", holdALineThenRunOutOfMemory, "prog.exe: out of memory\n"},
-        Failure{"Unexpected", holdALineThenFailUnexpectedly, "prog.exe: something unforeseen\n"}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Kinds, FailuresOutsideTheStreams,
+                         ::testing::Values(Failure{"MemoryExhausted", holdALineThenRunOutOfMemory,
+                                                   "prog.exe: out of memory\n"},
+                                           Failure{"Unexpected", holdALineThenFailUnexpectedly,
+                                                   "prog.exe: something unforeseen\n"}),
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace xox

@@ -1,5 +1,3 @@
-#include "platform/posix/descriptors.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,6 +26,7 @@
 #include "dialogue/streams.h"
 #include "edge_offsets.h"
 #include "param_name.h"
+#include "platform/posix/descriptors.h"
 
 namespace xox::platform {
 namespace {

@@ -48,8 +48,8 @@ TEST(PosixProcess, SignalsReachTheHandlersNewestFirstDownToTheFirst) {
   ::raise(SIGQUIT);
   ::raise(SIGHUP);
   EXPECT_EQ(asked, (std::vector<char>{'2', '1', '2', '1'}));
-  EXPECT_EQ(events, (std::vector<int>{consoleEvent::ctrlC, consoleEvent::ctrlBreak,
-                                      consoleEvent::close}));
+  EXPECT_EQ(events,
+            (std::vector<int>{consoleEvent::ctrlC, consoleEvent::ctrlBreak, consoleEvent::close}));
   EXPECT_TRUE(process.removeConsoleHandler(secondDeclines));
   EXPECT_TRUE(process.removeConsoleHandler(firstTakesIt));
 }
