@@ -13,6 +13,7 @@
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/reference_model.h"
 #include "dialogue/stream_error.h"
+#include "dialogue/stream_test_support.h"
 #include "dialogue/transcript.h"
 #include "edge_offsets.h"
 
@@ -29,9 +30,9 @@ using testing::translated;
 using testing::WriteOutcome;
 using testing::WritePlan;
 
-constexpr std::size_t aRead = detail::readBytes;
-constexpr std::size_t aBuffer = streamBufferSize;
-const char* const lineEndForms[] = {"\n", "\r\n"};
+using testing::aBuffer;
+using testing::aRead;
+using testing::lineEndForms;
 
 // Runs the dialogue over `fake` until it stops, and returns what stopped it.
 std::string runUntilStopped(FakeDescriptors& fake) {

@@ -13,6 +13,15 @@
 
 namespace xox::testing {
 
+// What one read asks for, and the characters a buffer holds before it is
+// written: where line input and output meet their edges.
+inline constexpr std::size_t aRead = detail::readBytes;
+inline constexpr std::size_t aBuffer = streamBufferSize;
+
+// Both forms a line end is handed to the descriptors in: a line feed, which
+// the Windows runtime turns into 13 10, and the 13 10 itself on POSIX.
+inline constexpr const char* lineEndForms[] = {"\n", "\r\n"};
+
 struct ErrorNumberCase {
   int number;
   const char* name;  // for test names

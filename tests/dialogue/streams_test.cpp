@@ -32,14 +32,9 @@ using testing::translated;
 using testing::WriteOutcome;
 using testing::WritePlan;
 
-// What one read asks for, and the characters a buffer holds before it is
-// written: where line input and output meet their edges.
-constexpr std::size_t aRead = detail::readBytes;
-constexpr std::size_t aBuffer = streamBufferSize;
-
-// Both forms a line end is handed to the descriptors in: a line feed, which
-// the Windows runtime turns into 13 10, and the 13 10 itself on POSIX.
-const char* const lineEndForms[] = {"\n", "\r\n"};
+using testing::aBuffer;
+using testing::aRead;
+using testing::lineEndForms;
 
 std::unique_ptr<InputStream> inputOver(FakeDescriptors& fake) {
   return std::make_unique<InputStream>(fake);
