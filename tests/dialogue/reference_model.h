@@ -59,7 +59,7 @@ inline std::string translated(std::string_view line) {
 // lines whose length alone matters.
 inline char plainByte() {
   for (const char candidate : std::string_view("aeiouy_.-0123456789")) {
-    if (listOfVocals.find(candidate) == std::string_view::npos && candidate != insertedVowel) {
+    if (listOfVocals.find(candidate) == std::string_view::npos) {
       return candidate;
     }
   }
