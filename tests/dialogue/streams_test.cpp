@@ -900,7 +900,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, InterruptedWrites,
 // it ends with the interruption, and what it held is there for the flush.
 // In block mode nothing wants a write, and nothing is raised.
 TEST(Output, AnInterruptionBeforeAWriteKeepsTheWriteFromStarting) {
-  if (aBuffer < 2) GTEST_SKIP() << "the line must fit a buffer";
+  if (aBuffer <= 2) GTEST_SKIP() << "the line, its end included, must leave room in a buffer";
   for (const BufferMode mode : {BufferMode::line, BufferMode::block}) {
     FakeDescriptors fake;
     const auto output = outputOver(fake, mode);

@@ -122,6 +122,10 @@ class ShortOfMemory(unittest.TestCase):
 
         in_use = address_space_in_use()
         low, high = in_use // 2 // STEP * STEP, in_use * 2
+        # Buffers of a size that dwarfs the program take more than half of
+        # what it maps, and are taken on the heap after the loader is done.
+        while low > STEP and runs(low):
+            low = low // 2 // STEP * STEP
         self.assertFalse(runs(low))
         self.assertTrue(runs(high))
         while high - low > STEP:
