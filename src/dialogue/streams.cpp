@@ -133,8 +133,7 @@ void OutputStream::putTranslationInSteps(std::string_view part) {
       char* const apart = staged_.get() + detail::stagingBytes;
       putText({apart, static_cast<std::size_t>(ma(step, apart) - apart)});
     } else {
-      end_ = ma(step, end_);
-      if (end_ >= limit_) writeOut(operationName::textOutput, false);
+      putTranslation(step);
     }
   }
 }
