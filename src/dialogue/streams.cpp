@@ -133,7 +133,7 @@ void OutputStream::putTranslationInSteps(std::string_view part) {
       char* const apart = staged_.get() + detail::stagingBytes;
       putText({apart, static_cast<std::size_t>(ma(step, apart) - apart)});
     } else {
-      putTranslation(step);
+      putTranslatedStep(step);
     }
   }
 }

@@ -143,10 +143,14 @@ class OutputStream {
       putTranslationInSteps(part);
       return;
     }
-    end_ = ma(part, end_);
-    if (end_ >= limit_) writeOut(operationName::textOutput, false);
+    putTranslatedStep(part);
   }
   void putTranslationInSteps(std::string_view part);
+  // The translation of a step, straight into the staging area, then cut.
+  void putTranslatedStep(std::string_view step) {
+    end_ = ma(step, end_);
+    if (end_ >= limit_) writeOut(operationName::textOutput, false);
+  }
   // putText for a text with line feeds, or one that fills the buffer.
   void putLines(std::string_view text);
   // Text without a line feed, in bytes as they leave, however much of it.
