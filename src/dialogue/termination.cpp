@@ -4,7 +4,6 @@
 #include <exception>
 #include <new>
 
-#include "dialogue/console_handlers.h"
 #include "dialogue/diagnostic_line.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/ending_reserve.h"
@@ -16,11 +15,15 @@ namespace xox {
 namespace {
 
 // The new-handler while a run is under way. It raises instead of returning:
-// a handler that returns has the allocation tried again, which the reserve,
-// just given back, would then feed, and the run would go on with nothing
-// kept back for its end.
+// the allocator would try again after a handler that returns, fed by the
+// reserve just given back, and the run would go on with nothing kept back
+// for its end.
 void onMemoryExhausted() {
   raiseEnding([] { return std::bad_alloc(); });
+}
+
+bool isInterruptKey(int event) {
+  return event == platform::consoleEvent::ctrlC || event == platform::consoleEvent::ctrlBreak;
 }
 
 }  // namespace
@@ -52,12 +55,9 @@ ProcessRun::~ProcessRun() {
 }
 
 void ProcessRun::start(void (*entryAction)()) {
-  // First of all, before anything of the run allocates: without the reserve
-  // no ending could be relied on, so the run ends here, as running out of
-  // memory later would end it.
+  // Before anything of the run allocates: without the reserve no ending
+  // could be relied on, so the run ends as running out of memory would end it.
   if (!endingReserve::take()) endForExhaustedMemory();
-  // From here on, running out of memory is raised as bad_alloc, and reaches
-  // the top-level handler below as every other ending does.
   std::set_new_handler(onMemoryExhausted);
   if (!process_.addConsoleHandler(onStartupEvent)) {
     report("warning: failed to install default console handler");
@@ -65,14 +65,13 @@ void ProcessRun::start(void (*entryAction)()) {
   if (!process_.addConsoleHandler(onDialogueEvent)) {
     report("warning: unable to install console event handler");
   }
-  // A Ctrl-C during start-up stops the program before the dialogue begins.
   if (startupStopRequested_.load()) {
     report("interrupted");
     endWith(exitStatus::interrupted);
   }
   try {
-    // Standard error's stream is made first, while memory is sure: its flush
-    // ends every run, and an ending must not need memory of its own.
+    // Made first, while memory is sure: its flush ends every run, and an
+    // ending must not need memory of its own.
     streams_.error();
     entryAction();
   } catch (const Interrupted&) {
@@ -91,8 +90,8 @@ void ProcessRun::start(void (*entryAction)()) {
   std::abort();  // the dialogue has no end of its own
 }
 
-// Output the dialogue already produced is written out first: it needs no
-// memory, and dropping it would lose what the user was shown as done.
+// The output already produced needs no memory to be written, and dropping
+// it would lose what the user was shown as done.
 void ProcessRun::endForExhaustedMemory() {
   if (OutputStream* output = streams_.outputIfMade()) output->flush();
   report("out of memory");
@@ -101,31 +100,27 @@ void ProcessRun::endForExhaustedMemory() {
 }
 
 bool ProcessRun::onStartupEvent(int event) {
+  if (!isInterruptKey(event)) return false;
   ProcessRun& run = *current_;
-  const bool stopAlreadyRequested =
-      isInterruptKey(event) && run.startupStopRequested_.exchange(true);
-  return run.act(answerDuringStartup(event, stopAlreadyRequested));
+  if (run.startupStopRequested_.exchange(true)) {
+    run.process_.exitFromHandler(exitStatus::interrupted);
+  }
+  run.interrupt();
+  return true;
 }
 
-bool ProcessRun::onDialogueEvent(int event) { return current_->act(answerDuringDialogue(event)); }
+bool ProcessRun::onDialogueEvent(int event) {
+  if (event == platform::consoleEvent::close) return false;
+  if (isInterruptKey(event)) current_->interrupt();
+  return true;
+}
 
-// Runs where the handler runs (a signal handler, a system thread), so it only
-// requests or ends. A dialogue waiting in a read that nothing else can end
-// is ended from here, as the dialogue itself would end it, and then at once:
-// the descriptors keep the dialogue from going on meanwhile, and from
-// entering the ending too.
-bool ProcessRun::act(ConsoleAnswer answer) {
-  switch (answer.action) {
-    case ConsoleAction::none:
-      break;
-    case ConsoleAction::interruptDialogue:
-      descriptors_.requestInterruption();
-      if (descriptors_.takeOverWaitingRead()) endAfter(nullptr, EndingThread::handler);
-      break;
-    case ConsoleAction::endAtOnce:
-      process_.exitFromHandler(exitStatus::interrupted);
-  }
-  return answer.handled;
+// A dialogue waiting in a read that nothing else can end is ended from here,
+// as the dialogue would end it; the descriptors keep the dialogue from going
+// on meanwhile, and from entering the ending too.
+void ProcessRun::interrupt() {
+  descriptors_.requestInterruption();
+  if (descriptors_.takeOverWaitingRead()) endAfter(nullptr, EndingThread::handler);
 }
 
 void ProcessRun::report(std::string_view message) {
@@ -144,22 +139,20 @@ void ProcessRun::endWith(int status, EndingThread thread) {
 // A refused flush is ignored: the run already has its outcome.
 void ProcessRun::endAfter(const StreamError* failure, EndingThread thread) {
   streams_.output().flush();
-  // Standard error holds nothing and writes nothing here; it is flushed as
-  // every stream is when the run ends.
+  // Standard error holds nothing here; it is flushed as every stream is at
+  // the end of a run.
   streams_.error().flush();
   if (failure == nullptr) endWith(exitStatus::interrupted, thread);
-  // Once more before the diagnostic line: output a descriptor refused for a
-  // moment (a non-blocking pipe that was full) gets a second chance to come
-  // before the line on a shared file.
+  // Once more: output a descriptor refused for a moment (a full non-blocking
+  // pipe) gets a second chance to come before the line on a shared file.
   streams_.output().flush();
-  // The text the error already holds: reporting needs no memory of its own.
+  // The error's own text: reporting needs no memory.
   report(failure->what());
   endWith(exitStatus::failure, thread);
 }
 
-// Nothing here allocates, so that the run's start can take its reserve. The
-// order of the calls does not matter: each part of the system sets up what
-// it relies on itself, on first use.
+// Nothing here allocates, so that the run's start can take its reserve; each
+// part of the system sets up what it relies on itself, on first use.
 void startProcess(std::string_view firstArgument) {
   ProcessRun run(deriveProgramName(firstArgument), platform::systemProcess(),
                  platform::systemDescriptors(), processStreams());

@@ -190,15 +190,21 @@ INSTANTIATE_TEST_SUITE_P(
         EventsWhileReading{"CtrlC", false, {0}, 252, false, promptLine, "", 1},
         EventsWhileReading{"CtrlBreak", false, {1}, 252, false, promptLine, "", 1},
         EventsWhileReading{"CtrlCTwice", false, {0, 0}, 252, false, promptLine, "", 1},
-        EventsWhileReading{
-            "LogoffAndShutdown", false, {5, 6}, 1, false, cycle(hello) + promptLine, endOfInput, 2},
+        EventsWhileReading{"LogoffShutdownAndCodesWithoutMeaning",
+                           false,
+                           {5, 6, 3, -7},
+                           1,
+                           false,
+                           cycle(hello) + promptLine,
+                           endOfInput,
+                           2},
         EventsWhileReading{
             "CtrlCEndingTheRunFromTheHandler", true, {0}, 252, true, promptLine, "", 0},
         EventsWhileReading{
             "CtrlBreakEndingTheRunFromTheHandler", true, {1}, 252, true, promptLine, "", 0},
-        EventsWhileReading{"LogoffAndShutdownWhereReadsWaitForTheHandler",
+        EventsWhileReading{"LogoffShutdownAndCodesWithoutMeaningWhereReadsWaitForTheHandler",
                            true,
-                           {5, 6},
+                           {5, 6, 3, -7},
                            1,
                            false,
                            cycle(hello) + promptLine,
@@ -307,9 +313,14 @@ TEST_F(Runs, ASecondCtrlCDuringStartupEndsTheProcessAtOnce) {
   EXPECT_EQ(standardError(), "");
 }
 
+// The start-up handler takes nothing but the interrupt keys.
 TEST_F(Runs, WithoutTheDialoguesHandlerTheStartupHandlerStillInterruptsIt) {
   process.refusedRegistration = 2;
-  descriptors.duringRead([&] { EXPECT_TRUE(process.offer(0)); });
+  descriptors.duringRead([&] {
+    for (const int event : {2, 5, 6, 3, -7}) EXPECT_FALSE(process.offer(event)) << event;
+    EXPECT_FALSE(descriptors.interruptionRequested());
+    EXPECT_TRUE(process.offer(0));
+  });
   const ProcessEnded ended = runDialogue();
   EXPECT_EQ(ended.status, 252);
   EXPECT_FALSE(ended.fromHandler);
