@@ -105,22 +105,19 @@ OutputStream::OutputStream(platform::Descriptors& descriptors, int descriptor,
 
 void OutputStream::putLines(std::string_view text) {
   for (;;) {
-    const std::size_t lineFeed = text.find('\n');
-    putBytes(text.substr(0, lineFeed));
-    if (lineFeed == std::string_view::npos) return;
+    const std::size_t lineFeed = std::min(text.find('\n'), text.size());
+    std::string_view bytes = text.substr(0, lineFeed);
+    while (bytes.size() >= room()) {
+      const std::size_t taken = room();
+      end_ = std::copy_n(bytes.data(), taken, end_);
+      bytes.remove_prefix(taken);
+      writeOut(operationName::textOutput, false);
+    }
+    end_ = std::copy(bytes.begin(), bytes.end(), end_);
+    if (lineFeed == text.size()) return;
     putLineEnd(operationName::textOutput);
     text.remove_prefix(lineFeed + 1);
   }
-}
-
-void OutputStream::putBytes(std::string_view bytes) {
-  while (bytes.size() >= room()) {
-    const std::size_t taken = room();
-    end_ = std::copy_n(bytes.data(), taken, end_);
-    bytes.remove_prefix(taken);
-    writeOut(operationName::textOutput, false);
-  }
-  end_ = std::copy(bytes.begin(), bytes.end(), end_);
 }
 
 void OutputStream::putTranslationInSteps(std::string_view part) {

@@ -21,32 +21,23 @@ namespace {
 constexpr std::array<int, 3> consoleSignals = {SIGINT, SIGQUIT, SIGHUP};
 
 std::array<std::atomic<ConsoleHandler>, consoleHandlerSlots> handlers{};
-std::atomic<int> handlerCount{0};
+std::atomic<std::size_t> handlerCount{0};
 bool signalsCaught = false;
-
-int eventForSignal(int signalNumber) {
-  switch (signalNumber) {
-    case SIGINT:
-      return consoleEvent::ctrlC;
-    case SIGQUIT:
-      return consoleEvent::ctrlBreak;
-    default:
-      return consoleEvent::close;
-  }
-}
 
 void onConsoleSignal(int signalNumber) {
   const int savedErrno = errno;
-  const int event = eventForSignal(signalNumber);
-  for (int i = handlerCount.load() - 1; i >= 0; --i) {
-    const ConsoleHandler handler = handlers[static_cast<std::size_t>(i)].load();
+  const int event = signalNumber == SIGINT    ? consoleEvent::ctrlC
+                    : signalNumber == SIGQUIT ? consoleEvent::ctrlBreak
+                                              : consoleEvent::close;
+  for (std::size_t slot = handlerCount.load(); slot-- > 0;) {
+    const ConsoleHandler handler = handlers[slot].load();
     if (handler != nullptr && handler(event)) {
       errno = savedErrno;
       return;
     }
   }
-  // Nobody took it: the default action, as soon as this handler returns and
-  // the signal is unblocked again.
+  // The default action, as soon as this handler returns and the signal is
+  // unblocked again.
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
   errno = savedErrno;
@@ -75,25 +66,20 @@ bool catchConsoleSignals() {
 class PosixProcess final : public Process {
  public:
   bool addConsoleHandler(ConsoleHandler handler) override {
-    const int count = handlerCount.load();
-    if (count == static_cast<int>(handlers.size())) return false;
-    if (!signalsCaught) {
-      if (!catchConsoleSignals()) return false;
-      signalsCaught = true;
-    }
-    handlers[static_cast<std::size_t>(count)].store(handler);
+    const std::size_t count = handlerCount.load();
+    if (count == handlers.size()) return false;
+    if (!signalsCaught) signalsCaught = catchConsoleSignals();
+    if (!signalsCaught) return false;
+    handlers[count].store(handler);
     handlerCount.store(count + 1);
     return true;
   }
 
   bool removeConsoleHandler(ConsoleHandler handler) override {
-    const int count = handlerCount.load();
-    for (int i = 0; i < count; ++i) {
-      if (handlers[static_cast<std::size_t>(i)].load() != handler) continue;
-      for (int j = i; j + 1 < count; ++j) {
-        handlers[static_cast<std::size_t>(j)].store(
-            handlers[static_cast<std::size_t>(j + 1)].load());
-      }
+    const std::size_t count = handlerCount.load();
+    for (std::size_t slot = 0; slot < count; ++slot) {
+      if (handlers[slot].load() != handler) continue;
+      for (; slot + 1 < count; ++slot) handlers[slot].store(handlers[slot + 1].load());
       handlerCount.store(count - 1);
       return true;
     }

@@ -13,14 +13,10 @@
 namespace xox::platform {
 
 // The runtime and system calls whose results only a real Windows gives (a
-// console read aborted by a key, a handler refused), called through a table
-// that whoever makes the descriptors or the process hands in: the program the
-// real calls, a test its own, which answer in their place. A member left out
-// is the real call. Tables are constant, so their entries sit in read-only
-// data and no stray write can redirect one; that is all this protects. The
-// reference to a table is held in writable memory, and each real entry is an
-// import stub that jumps through the import address table, which the linker
-// lays out writable.
+// console read aborted by a key, a handler refused), through a table that
+// tests replace; a member left out is the real call. The table is constant,
+// in read-only data, which is all this protects: each real entry is an
+// import stub that jumps through the writable import address table.
 struct SystemCalls {
   decltype(&_read) read = _read;
   decltype(&_write) write = _write;
@@ -34,16 +30,14 @@ struct SystemCalls {
 // The real calls, in read-only data.
 inline constexpr SystemCalls windowsCalls{};
 
-// Every read is made on the dialogue's own thread, as the runtime makes it.
 // Nothing cuts a read waiting on a pipe short (cancelling one fails under
-// Wine), so the dialogue holds a lock at all times except inside a read (the
-// program reads standard input alone): a console handler that gets the lock
-// has found it waiting there, and ends the run itself.
+// Wine), so the dialogue's thread holds a lock at all times except inside a
+// read: a console handler that gets the lock has found it waiting there, and
+// ends the run itself.
 class Win32Descriptors final : public Descriptors {
  public:
-  // The thread that makes the descriptors is the dialogue's: it holds the
-  // lock from here on. Never destroyed while the process runs: a handler
-  // that has taken the run over keeps the lock to the end.
+  // The thread that makes them is the dialogue's, and holds the lock from
+  // here on. Never destroyed: a handler that took the run over keeps the lock.
   explicit Win32Descriptors(const SystemCalls& calls);
   Win32Descriptors(const Win32Descriptors&) = delete;
   Win32Descriptors& operator=(const Win32Descriptors&) = delete;
@@ -55,9 +49,9 @@ class Win32Descriptors final : public Descriptors {
   bool isCharacterDevice(int descriptor) override;
   // Safe from a console handler's thread: an atomic store and SetEvent.
   void requestInterruption() override;
-  // Only tries the lock. A handler that waited for it would deadlock under
-  // Wine, which runs console handlers while it holds its console lock: the
-  // dialogue, ending the run, takes that lock to remove a handler.
+  // Only tries the lock: under Wine, which runs console handlers holding its
+  // console lock, a handler that waited would deadlock with a dialogue that
+  // takes that lock to remove a handler.
   bool takeOverWaitingRead() override;
 
  private:
@@ -65,13 +59,13 @@ class Win32Descriptors final : public Descriptors {
   // A critical section, which every Windows from XP on has.
   CRITICAL_SECTION dialogueAtWork_;
   std::atomic<bool> takenOver_{false};
-  // Manual-reset and never reset: a console read aborted by the interrupt key
-  // waits on it for the handler's verdict, and returns at once after it.
+  // Never reset: a console read aborted by an interrupt key waits on it for
+  // the handler's verdict.
   HANDLE interruptionEvent_;
 };
 
-// Console handler registration and the end of the process (process.cpp). Every
-// such process shares the one table of handler slots.
+// Console handlers and the end of the process (process.cpp), over one table
+// of handler slots.
 class Win32Process final : public Process {
  public:
   explicit Win32Process(const SystemCalls& calls) : calls_(calls) {}
