@@ -2,23 +2,36 @@
 
 // Memory held back from the dialogue for the end of the run. The runtime
 // allocates every exception it raises, and a stream error's texts need the
-// heap too; when the dialogue has used up all the memory there is, the
+// heap too: when the dialogue has used up all the memory there is, the
 // ending that stops it would otherwise abort instead of being reported.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
 
 namespace xox {
 
 namespace endingReserve {
+// Far more than an ending needs (under a kilobyte), and too large for the
+// allocator's caches of small blocks: given back, it is free memory that
+// allocations of any size are carved from.
+inline constexpr std::size_t reserveSize = std::size_t{16} * 1024;
+// Atomic, so that the compiler keeps an allocation nobody reads.
+inline std::atomic<void*> reserve{nullptr};
+
 // Takes the reserve, unless it is held already; false when the system
 // refuses the memory.
-bool take() noexcept;
-// Hands the reserve back to the heap, where the ending's own allocations find
-// it. Later calls do nothing.
-void giveBack() noexcept;
+inline bool take() noexcept {
+  if (reserve.load() == nullptr) reserve.store(std::malloc(reserveSize));
+  return reserve.load() != nullptr;
+}
+// Hands the reserve back to the heap, for the ending's own allocations.
+inline void giveBack() noexcept { std::free(reserve.exchange(nullptr)); }
 }  // namespace endingReserve
 
-// Raises what `build` makes, as the ending of the dialogue: the reserve is
-// given back first, so that building and raising it cannot run out of
-// memory. Every ending is raised here.
+// Raises what `build` makes, as the ending of the dialogue, once the reserve
+// is given back, so that building and raising it cannot run out of memory.
+// Every ending is raised here.
 template <typename Build>
 [[noreturn]] void raiseEnding(Build build) {
   endingReserve::giveBack();

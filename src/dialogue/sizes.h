@@ -1,8 +1,8 @@
 #pragma once
 
-// The dialogue's texts and the size of a stream's buffer, and the sizes the
-// streams work out from them. Any text, with line feeds inside or not, and
-// any buffer size from one character up, is one edit here.
+// The dialogue's texts, the size of a stream's buffer, and the sizes the
+// streams work out from them. Any text, and any buffer size from one
+// character up, is one edit here.
 
 #include <algorithm>
 #include <array>
@@ -30,21 +30,19 @@ namespace detail {
 
 // The most bytes a line end takes: 13 10.
 inline constexpr std::size_t maxLineEndBytes = 2;
-// The bytes line input asks for in one read: a buffer's worth, and at least
-// the two that the descriptors need to hand out a held 13 with the byte
-// after it.
+// What line input asks for in one read: a buffer's worth, and at least the
+// two the descriptors need to hand out a held 13 with the byte after it.
 inline constexpr std::size_t readBytes = std::max<std::size_t>(streamBufferSize, 2);
-// The characters of a line translated in one step: a huge line is
-// translated and cut into writes a step at a time, never whole.
+// A huge line is translated and cut into writes a step at a time.
 inline constexpr std::size_t translationStep = 4096;
-// Where output is staged: a full buffer whose every character is a line
-// end, a step's translation after it, and what the fixed move of a line end
-// and the translation may write past what they make.
+// Where output is staged: a full buffer of line ends, a step's translation
+// after it, and what a line end's fixed move and the translation may write
+// past their end.
 inline constexpr std::size_t stagingBytes = maxLineEndBytes * streamBufferSize +
                                             3 * translationStep +
                                             std::max(translationSlack, maxLineEndBytes);
-// Where a step is translated apart, behind the staging area, when the vowel
-// is a line feed: its line ends are then put as any text's are.
+// Behind the staging area, where a step is translated apart when the vowel
+// is a line feed, so that its line ends are put as any text's.
 inline constexpr std::size_t translatedApartBytes =
     insertedVowel == '\n' ? 3 * translationStep + translationSlack : 0;
 

@@ -2,9 +2,11 @@
 
 // A run from its start-up to its end: the top-level handler that turns
 // whatever stops the dialogue into the run's ending, the console handlers,
-// and what exhausted memory does to the run.
+// what exhausted memory does to the run, and the one line a run may leave on
+// standard error.
 
 #include <atomic>
+#include <cstddef>
 #include <new>
 #include <string_view>
 
@@ -12,6 +14,27 @@
 #include "platform/platform.h"
 
 namespace xox {
+
+namespace exitStatus {
+// A stream failed (end of input included), or memory ran out. No run ends
+// with 0: the dialogue has no end of its own.
+inline constexpr int failure = 1;
+// Ctrl-C or Ctrl-Break stopped the dialogue.
+inline constexpr int interrupted = 252;
+}  // namespace exitStatus
+
+// The most a diagnostic line gathers before it writes.
+inline constexpr std::size_t diagnosticLineBytes = 1024;
+
+// Writes the program name, ": ", the message and a line end to standard
+// error, past its stream, each line feed (one in the name too) as the
+// descriptors' line end. Both texts are data, never a format. A line of up
+// to diagnosticLineBytes leaves in one write, so that it is not torn apart
+// on a console shared with other programs. Allocates nothing, so it can
+// report that memory ran out; failures are ignored, with nowhere left to
+// report them.
+void writeDiagnosticLine(platform::Descriptors& descriptors, std::string_view programName,
+                         std::string_view message) noexcept;
 
 class StreamError;
 

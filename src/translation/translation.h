@@ -27,12 +27,11 @@ inline constexpr std::string_view listOfVocals = "bcdfghjklmnpqrstvwxzBCDFGHJKLM
 inline constexpr char insertedVowel = 'o';
 
 namespace detail {
-// Every byte value's piece, worked out when compiled from listOfVocals, so
-// that match() is one lookup instead of up to 40 comparisons. An entry holds
-// the character, insertedVowel and the character again, of which a
-// consonant's piece uses all three and any other byte's only the first, and a
-// fourth byte that no piece uses, so that the table walk can copy every piece
-// as one four-byte move.
+// Every byte value's piece, worked out when compiled, so that match() is one
+// lookup instead of up to 40 comparisons. An entry holds the character,
+// insertedVowel and the character again (a consonant's piece is all three,
+// any other's the first), and a spare fourth byte, so that the table walk
+// copies every piece as one four-byte move.
 struct PieceTable {
   std::array<std::array<char, 4>, 256> entries{};
   std::array<std::size_t, 256> sizes{};
@@ -55,9 +54,8 @@ constexpr std::string_view match(char character) {
 }
 
 // The pieces of a line, one per character, in order, looked up as the line
-// is walked: nothing is stored, so nothing grows with the line. Written out
-// rather than as a std::views::transform, which clang before 15 cannot compile
-// with this standard library.
+// is walked: nothing grows with the line. Not a std::views::transform, which
+// clang before 15 cannot compile with this standard library.
 class LinePieces {
  public:
   class Iterator {
@@ -90,9 +88,8 @@ inline LinePieces recursion(std::string_view line) { return LinePieces(line); }
 inline constexpr std::size_t translationSlack = detail::piecesStoreBytes - 8;
 
 // The pieces joined end to end into `out`, which has room for three bytes a
-// character and translationSlack more; returns where the translation ends.
-// Bytes up to translationSlack past that end may be written over, with what
-// is no part of the translation. Through the fastest kernel.
+// character and translationSlack more, by the fastest kernel; returns where
+// the translation ends. Up to translationSlack bytes past it may be written.
 inline char* clean(const LinePieces& pieces, char* out) {
   return detail::fastest.translate(pieces.line().data(), pieces.line().size(), out);
 }

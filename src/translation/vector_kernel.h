@@ -1,22 +1,19 @@
 #pragma once
 
 // The vector kernels' algorithm, written once for the files that build it
-// for one set of instructions each: the consonants among a group of
-// characters are found with two table lookups, and each eight characters'
-// pieces are made by one byte shuffle, whose order depends on which of them
-// are consonants. The instruction set's type `Isa` supplies:
+// for one instruction set each: the consonants among a group of characters
+// are found with two table lookups, and each eight characters' pieces made
+// by one byte shuffle, chosen by which of them are consonants. `Isa` supplies:
 //   group                           characters a step, a whole number of eights;
-//   Group load(at)                  a group of characters;
+//   Group load(at), loadEight(at)   a group of characters, or eight;
 //   consonantsAmong(Group)          a bit for each consonant among them;
-//   withVowels(Group, Eight[])      each eight of them, with the inserted vowel,
-//                                   as its shuffle takes them;
-//   storePieces(out, Eight, order)  their pieces, shuffled by `order` and stored
-//                                   in piecesStoreBytes.
-// Everything here has internal linkage, and calls only the compiler's
-// builtins and intrinsics and the table walk, which is built for every
-// processor, so that each kernel file keeps its own copy, built with its own
-// instructions: none can stand in for another's, as an inline function
-// compiled twice, once a weak symbol, could.
+//   withVowels(Group, Eight[])      each eight, with the inserted vowel, as its
+//                                   shuffle takes them;
+//   storePieces(out, Eight, order)  their pieces, shuffled by `order`, in one
+//                                   store of piecesStoreBytes.
+// Everything here has internal linkage, so that each kernel file keeps its
+// own copy, built with its own instructions: an inline function compiled
+// twice, once a weak symbol, could stand in for another's.
 
 #include <immintrin.h>
 
@@ -29,9 +26,9 @@ namespace xox::detail {
 // NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers)
 namespace {
 
-// The byte order of eight characters' pieces, taken from a vector that holds
-// the characters in bytes 0 to 7 and the inserted vowel in byte 8; the
-// pieces' size beside it, so that one index finds both.
+// The byte order of eight characters' pieces, from a vector with the
+// characters in bytes 0 to 7 and the inserted vowel in byte 8, and beside it
+// their size, so that one index finds both.
 struct PieceOrder {
   alignas(32) std::uint8_t order[piecesStoreBytes] = {};
   std::size_t size = 0;
@@ -73,9 +70,9 @@ char* translateGroup(typename Isa::Group characters, std::uint32_t consonants, c
   return out;
 }
 
-// Where the pieces of a group begin when its first `skipped` characters,
-// whose consonants are among `consonants`, were translated already, so that
-// they are made again, to the same bytes in the same place.
+// Where the pieces of a group begin when its first `skipped` characters
+// (consonants among `consonants`) were translated already: they are made
+// again, to the same bytes in the same place.
 inline char* backOver(char* out, std::uint32_t consonants, std::size_t skipped) {
   const std::uint32_t again = consonants & ((std::uint32_t{1} << skipped) - 1);
   return out - skipped - 2 * static_cast<std::size_t>(__builtin_popcount(again));
@@ -95,13 +92,12 @@ char* translateEight(const char* at, std::size_t skipped, char* out) {
   return out + pieces.size;
 }
 
-// A line a group at a time, then what is left of it as one more group, or
-// as one eight if it is no more than that; a line shorter than a group
-// eight at a time, and one shorter than eight through the table walk. The
-// last group or eight overlaps the one before, so that nothing past the
-// line is read. Whole program, on the bench prose (lines of 10 to 150
-// characters): 5.79 instructions a byte, where the last group alone and
-// the table walk for lines shorter than a group gave 5.91, and eights for
+// A line a group at a time, then its rest as one more group, or as one eight
+// if it is no more; a line shorter than a group eight at a time, and one
+// shorter than eight by the table walk. The last group or eight overlaps the
+// one before, so nothing past the line is read. Whole program, bench prose
+// (lines of 10 to 150 characters): 5.79 instructions a byte, where the last
+// group alone and the table walk below a group gave 5.91, and eights for
 // every rest 6.11. On typed lines the overlapped group gave AVX2 8.6 GB/s,
 // the table walk for the rest 6.2, and the rest copied into a group of its
 // own 4.1, its load waiting for the copy's stores.

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "dialogue/diagnostic_line.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/fake_descriptors.h"
 #include "dialogue/fake_process.h"
