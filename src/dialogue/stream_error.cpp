@@ -3,41 +3,19 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace xox {
 
 namespace {
-std::string composeMessage(const std::string& kind, const std::string& operation,
-                           const std::string& description, const std::string& streamName) {
-  std::string message = streamName + ": " + operation + ": " + kind;
-  if (!description.empty()) message += " (" + description + ")";
+
+std::string composeMessage(std::string_view kind, std::string_view operation,
+                           std::string_view description, std::string_view streamName) {
+  std::string message = std::string(streamName) + ": " + std::string(operation) + ": ";
+  message += kind;
+  if (!description.empty()) message += " (" + std::string(description) + ")";
   return message;
 }
-}  // namespace
 
-StreamError::StreamError(std::string kind, std::string operation, std::string description,
-                         std::string streamName)
-    : std::runtime_error(composeMessage(kind, operation, description, streamName)),
-      kind_(std::move(kind)),
-      operation_(std::move(operation)),
-      description_(std::move(description)),
-      streamName_(std::move(streamName)) {}
-
-StreamError StreamError::endOfFile() {
-  return StreamError("end of file", std::string(operationName::lineInput), "",
-                     std::string(streamName::input));
-}
-
-StreamError StreamError::fromErrorNumber(int errorNumber, std::string operation,
-                                         std::string streamName) {
-  return StreamError(std::string(kindOfErrorNumber(errorNumber)), std::move(operation),
-                     std::strerror(errorNumber), std::move(streamName));
-}
-
-std::string StreamError::message() const { return what(); }
-
-namespace {
 // Each kind text with the error numbers it stands for, by symbolic name, so
 // that the table holds on any runtime whatever its numbering. Anything not
 // named here, 0 included, is simply "failed".
@@ -60,7 +38,26 @@ constexpr std::array<Kind, 13> kinds = {{
     {"resource vanished", {EPIPE}},
     {"unsatisified constraints", {ENOTEMPTY}},
 }};
+
 }  // namespace
+
+StreamError::StreamError(std::string_view kind, std::string_view operation,
+                         std::string_view description, std::string_view streamName)
+    : std::runtime_error(composeMessage(kind, operation, description, streamName)),
+      kind_(kind),
+      operation_(operation),
+      description_(description),
+      streamName_(streamName) {}
+
+StreamError StreamError::endOfFile() {
+  return StreamError("end of file", operationName::lineInput, "", streamName::input);
+}
+
+StreamError StreamError::fromErrorNumber(int errorNumber, std::string_view operation,
+                                         std::string_view streamName) {
+  return StreamError(kindOfErrorNumber(errorNumber), operation, std::strerror(errorNumber),
+                     streamName);
+}
 
 std::string_view kindOfErrorNumber(int errorNumber) {
   for (const Kind& kind : kinds) {

@@ -9,25 +9,25 @@
 
 namespace xox {
 
-// A failed read or write of a standard stream, end of input included.
+// A failed read or write of a standard stream, end of input included. Its
+// message: "<stream>: operation: kind", then " (description)" when there is
+// one.
 class StreamError : public std::runtime_error {
  public:
-  StreamError(std::string kind, std::string operation, std::string description,
-              std::string streamName);
+  StreamError(std::string_view kind, std::string_view operation, std::string_view description,
+              std::string_view streamName);
 
   // End of input on standard input.
   static StreamError endOfFile();
   // A read or write that failed with the runtime's error number.
-  static StreamError fromErrorNumber(int errorNumber, std::string operation,
-                                     std::string streamName);
+  static StreamError fromErrorNumber(int errorNumber, std::string_view operation,
+                                     std::string_view streamName);
 
   const std::string& kind() const { return kind_; }
   const std::string& operation() const { return operation_; }
   const std::string& description() const { return description_; }
   const std::string& streamName() const { return streamName_; }
-
-  // "<stream>: operation: kind", then " (description)" when there is one.
-  std::string message() const;
+  std::string message() const { return what(); }
 
  private:
   std::string kind_;
@@ -45,7 +45,6 @@ class Interrupted : public std::exception {
 // The kind text shown for the runtime's error number.
 std::string_view kindOfErrorNumber(int errorNumber);
 
-// Names used in stream errors.
 namespace streamName {
 inline constexpr std::string_view input = "<stdin>";
 inline constexpr std::string_view output = "<stdout>";

@@ -80,8 +80,8 @@ bool InputStream::refill() {
     if (result.failed()) {
       if (result.error == EINTR) continue;  // a signal that asked for nothing
       raiseEnding([&] {
-        return StreamError::fromErrorNumber(result.error, std::string(operationName::lineInput),
-                                            std::string(streamName::input));
+        return StreamError::fromErrorNumber(result.error, operationName::lineInput,
+                                            streamName::input);
       });
     }
     writePosition_ += result.count;
@@ -181,9 +181,7 @@ void OutputStream::writeHeld(char* upTo, std::string_view operation) {
     // A reader that quit at the same Ctrl-C, or a write the interruption
     // cut short, is part of the interruption, not a failure.
     if (descriptors_.interruptionRequested()) raiseInterrupted();
-    raiseEnding([&] {
-      return StreamError::fromErrorNumber(error, std::string(operation), std::string(name_));
-    });
+    raiseEnding([&] { return StreamError::fromErrorNumber(error, operation, name_); });
   }
   start_ = upTo;
 }

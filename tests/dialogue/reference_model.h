@@ -136,8 +136,7 @@ struct ModelEnding {
 
 inline std::string failureMessage(int error, std::string_view operation,
                                   std::string_view streamName) {
-  return StreamError::fromErrorNumber(error, std::string(operation), std::string(streamName))
-      .message();
+  return StreamError::fromErrorNumber(error, operation, streamName).message();
 }
 
 // The descriptors as the model sees them: the scripted reads, the planned

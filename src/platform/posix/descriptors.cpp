@@ -12,15 +12,14 @@ namespace xox::platform {
 
 namespace {
 
-// Drops every 13 that stands right before a 10 in [firstCarriageReturn, end),
-// moving the bytes after it down; returns the new end.
+// Drops every 13 right before a 10 in [firstCarriageReturn, end); returns
+// the new end. Only the byte before each 10 can go, so memchr finds the 10s
+// and what lies between two pairs moves down once. Every 10 found lies past
+// the first 13, so the byte before it is in the buffer.
 [[gnu::noinline]] char* dropPairedCarriageReturns(char* firstCarriageReturn, char* end) {
   const auto find = [end](char* from, char byte) {
     return static_cast<char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
   };
-  // Only the byte before each 10 can go, so memchr finds the 10s and what lies
-  // between two pairs moves down once. Every 10 found lies past the first 13,
-  // so the byte before it is in the buffer.
   char* kept = firstCarriageReturn;
   char* to = kept;
   for (char* lineFeed = find(kept, '\n'); lineFeed != nullptr;
@@ -40,13 +39,12 @@ namespace {
 std::size_t collapseLineEnds(char* bytes, std::size_t length) {
   char* const carriageReturn = static_cast<char*>(std::memchr(bytes, '\r', length));
   if (carriageReturn == nullptr) return length;
-  // Out of line because, inlined, its loop cost every read without a 13 eight
+  // Out of line: inlined, its loop cost every read without a 13 eight
   // instructions more in spilled registers (callgrind).
   char* const end = dropPairedCarriageReturns(carriageReturn, bytes + length);
   return static_cast<std::size_t>(end - bytes);
 }
 
-// Where a standard descriptor's entries stand in the per-descriptor arrays.
 std::size_t slot(int descriptor) { return static_cast<std::size_t>(descriptor); }
 
 }  // namespace
@@ -56,8 +54,8 @@ PosixDescriptors::PosixDescriptors(std::array<int, 3> realDescriptors)
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) == 0) {
     ::close(ends[1]);
-    // Kept clear of the standard descriptors: with standard input closed, the
-    // pipe would otherwise become standard input and be read as its end.
+    // Clear of the standard descriptors: with standard input closed, the
+    // pipe would become it.
     endedInput_ = ::fcntl(ends[0], F_DUPFD_CLOEXEC, 3);
     ::close(ends[0]);
   }
@@ -72,21 +70,14 @@ IoResult PosixDescriptors::read(int descriptor, char* buffer, std::size_t capaci
   bool& held = carriageReturnHeld_.at(slot(descriptor));
   if (capacity < 2) return {0, EINVAL};
   for (;;) {
-    // The held 13 goes first; the read asks for one byte less to leave it room.
-    std::size_t start = 0;
-    if (held) {
-      buffer[0] = '\r';
-      start = 1;
-    }
+    // The held 13 goes first, and the read leaves it room.
+    const std::size_t start = held ? 1 : 0;
+    if (held) buffer[0] = '\r';
     const ssize_t got = ::read(real, buffer + start, capacity - start);
     if (got < 0) return {0, errno};
-    if (got == 0) {
-      // A 13 that is the last byte of the input stays an ordinary character.
-      const std::size_t count = held ? 1 : 0;
-      held = false;
-      return {count, 0};
-    }
     held = false;
+    // A 13 that is the last byte of the input stays an ordinary character.
+    if (got == 0) return {start, 0};
     std::size_t length = collapseLineEnds(buffer, start + static_cast<std::size_t>(got));
     if (buffer[length - 1] == '\r') {
       held = true;
@@ -104,8 +95,7 @@ IoResult PosixDescriptors::write(int descriptor, const char* bytes, std::size_t 
 }
 
 bool PosixDescriptors::isCharacterDevice(int descriptor) {
-  // As the Windows runtime sees it: any character device, the null device
-  // included, not only a terminal.
+  // As the Windows runtime sees it: the null device too, not only a terminal.
   struct stat status {};
   return ::fstat(realDescriptors_.at(slot(descriptor)), &status) == 0 && S_ISCHR(status.st_mode);
 }
@@ -117,10 +107,9 @@ void PosixDescriptors::requestInterruption() {
 
 Descriptors& systemDescriptors() {
   static PosixDescriptors descriptors = [] {
-    // A write to a pipe nobody reads, or past a file size limit, must fail
-    // with EPIPE or EFBIG and be reported, as it is on Windows, instead of
-    // killing the process silently. Set before the descriptors exist, so
-    // that no write can come first.
+    // A write to a pipe nobody reads, or past a file size limit, fails with
+    // EPIPE or EFBIG and is reported, as on Windows, instead of killing the
+    // process silently; set before any write can come.
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
     return PosixDescriptors();

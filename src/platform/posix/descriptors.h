@@ -12,8 +12,7 @@ namespace xox::platform {
 
 class PosixDescriptors final : public Descriptors {
  public:
-  // The real descriptors behind standard input, output and error; tests put
-  // pipes there.
+  // The real descriptors behind standard input, output and error.
   explicit PosixDescriptors(std::array<int, 3> realDescriptors = {0, 1, 2});
   ~PosixDescriptors() override;
   PosixDescriptors(const PosixDescriptors&) = delete;
@@ -30,14 +29,13 @@ class PosixDescriptors final : public Descriptors {
 
  private:
   std::array<int, 3> realDescriptors_;
-  // A 13 that ended a read: whether it pairs with a 10 shows only in the next
-  // read, and waiting for one more byte could block on a console or a pipe.
+  // A 13 that ended a read: whether a 10 follows shows only in the next read,
+  // and waiting for one more byte could block on a console or a pipe.
   std::array<bool, 3> carriageReturnHeld_{};
 
-  // The read end of a pipe whose write end is already closed. An
-  // interruption puts it in place of standard input, so that a read about to
-  // start ends at once instead of waiting for input nobody will read. A read
-  // or write already waiting in the kernel is cut short by the signal itself.
+  // The read end of a pipe whose write end is closed. An interruption puts it
+  // in place of standard input, so that a read about to start ends at once; a
+  // read already waiting is cut short by the signal itself.
   int endedInput_ = -1;
 };
 

@@ -12,10 +12,10 @@ namespace xox::platform {
 
 namespace {
 
-// How long a console read aborted by an interrupt key waits for the console
+// How long a console read aborted by an interrupt key waits for the
 // handler's verdict. The system starts the handler at the same key press, so
-// this only bounds the wait should no handler be asked at all (the key is
-// being ignored); the read is then issued again.
+// this only bounds the wait when the key is being ignored; the read is then
+// issued again.
 constexpr DWORD handlerVerdictWait = 1000;  // milliseconds
 
 unsigned runtimeCount(std::size_t size) {
@@ -30,9 +30,9 @@ bool abortedByInterruptKey(const SystemCalls& calls, int descriptor) {
          calls.getStdHandle(STD_INPUT_HANDLE);
 }
 
-// One `_read`, except that a console read aborted by an interrupt key is never
-// taken for end of input: it is given up once the key has interrupted the
-// dialogue, and issued again otherwise.
+// One `_read`, where a console read aborted by an interrupt key is never end
+// of input: it is given up once the key has interrupted the dialogue, and
+// issued again otherwise.
 IoResult readDescriptor(const SystemCalls& calls, int descriptor, char* buffer,
                         std::size_t capacity, HANDLE interruption) {
   for (;;) {
@@ -69,15 +69,13 @@ Win32Descriptors::Win32Descriptors(const SystemCalls& calls)
 
 IoResult Win32Descriptors::read(int descriptor, char* buffer, std::size_t capacity) {
   LeaveCriticalSection(&dialogueAtWork_);
-  // Checked after the lock is left: an interruption requested before found
-  // the dialogue at work and was left to it, and a read started now would
-  // wait for input nobody is going to read.
+  // After the lock is left: an interruption requested before found the
+  // dialogue at work, and a read started now would wait for nobody.
   IoResult result;
   if (!interruptionRequested()) {
     result = readDescriptor(calls_, descriptor, buffer, capacity, interruptionEvent_);
   }
-  // Waits for good once a handler has taken the run over: what the read
-  // brought is never acted on.
+  // Waits for good once a handler has taken the run over.
   EnterCriticalSection(&dialogueAtWork_);
   return result;
 }
@@ -105,8 +103,7 @@ bool Win32Descriptors::takeOverWaitingRead() {
 
 Descriptors& systemDescriptors() {
   static Win32Descriptors descriptors = [] {
-    // Standard descriptors keep the text mode they start in; nothing here or
-    // later switches one to binary.
+    // Standard descriptors keep the text mode they start in.
     _fmode = _O_TEXT;
     return Win32Descriptors(windowsCalls);
   }();

@@ -15,8 +15,8 @@ namespace xox::platform {
 
 namespace {
 
-// Each walk over the slots looks at them through at(): one that ran past the
-// table would throw, not read or overwrite what lies beyond it.
+// Walks over the slots go through at(): one that ran past the table would
+// throw, not overwrite what lies beyond it.
 std::array<std::atomic<ConsoleHandler>, consoleHandlerSlots> handlers{};
 
 template <std::size_t slot>
