@@ -10,7 +10,6 @@ LineStorage::~LineStorage() { release(first_); }
 void LineStorage::append(std::string_view bytes) {
   while (!bytes.empty()) {
     if (last_ == nullptr || last_->used == blockSize) {
-      // operator new: a refusal goes through the new-handler as any other.
       auto* const added = new Block;
       (last_ != nullptr ? last_->next : first_) = added;
       last_ = added;

@@ -1,9 +1,9 @@
 #pragma once
 
-// Where line input keeps a line that is longer than what one read brings: a
-// chain of fixed blocks. Growing it never copies what it holds, so a long
-// line needs its own size and no more, on every system, without the large
-// contiguous block that a 32-bit address space may not have to give.
+// Where line input keeps a line longer than one read brings: a chain of
+// fixed blocks, never copied as it grows, so that a long line needs its own
+// size and no more, and no contiguous block that a 32-bit address space may
+// not have to give.
 
 #include <array>
 #include <cstddef>
@@ -17,9 +17,8 @@ class LineStorage {
   struct Block;
 
  public:
-  // A line as line input hands it out, one part after another: a line that
-  // lay whole in the read buffer is one part, a gathered one is the blocks
-  // it fills. Valid until the next line input.
+  // A line as line input hands it out, valid until the next line input: one
+  // part where it lay whole in the read buffer, or the blocks it fills.
   class Parts {
    public:
     explicit Parts(std::string_view whole) : single_(whole) {}
@@ -39,16 +38,13 @@ class LineStorage {
   LineStorage(const LineStorage&) = delete;
   LineStorage& operator=(const LineStorage&) = delete;
 
-  // Raises std::bad_alloc, after the new-handler has had its say, when no
-  // block can be had.
+  // Raises std::bad_alloc, after the new-handler, when no block can be had.
   void append(std::string_view bytes);
   bool empty() const { return first_ == nullptr || first_->used == 0; }
   Parts parts() const { return Parts(first_); }
-  // Empties it. The first block is kept for the next line; the rest are
-  // given back, so that one huge line does not keep its memory for the rest
-  // of the run.
+  // Keeps the first block for the next line, and gives the rest back, so
+  // that one huge line does not keep its memory for the rest of the run.
   void clear();
-  // The blocks it holds: one at most once cleared, however long a line was.
   std::size_t blocks() const;
 
   // Small enough for the C library to take from its ordinary heap, where
@@ -61,8 +57,8 @@ class LineStorage {
     std::size_t used = 0;
     std::array<char, blockSize> bytes;
   };
-  // Frees `block` and every block after it, one by one: a chain of
-  // thousands would overflow the stack if each freed the next.
+  // Frees `block` and those after it in a loop: a chain of thousands would
+  // overflow the stack if each freed the next.
   static void release(Block* block);
 
   Block* first_ = nullptr;

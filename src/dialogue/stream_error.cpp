@@ -43,11 +43,7 @@ constexpr std::array<Kind, 13> kinds = {{
 
 StreamError::StreamError(std::string_view kind, std::string_view operation,
                          std::string_view description, std::string_view streamName)
-    : std::runtime_error(composeMessage(kind, operation, description, streamName)),
-      kind_(kind),
-      operation_(operation),
-      description_(description),
-      streamName_(streamName) {}
+    : std::runtime_error(composeMessage(kind, operation, description, streamName)) {}
 
 StreamError StreamError::endOfFile() {
   return StreamError("end of file", operationName::lineInput, "", streamName::input);

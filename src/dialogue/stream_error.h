@@ -23,17 +23,7 @@ class StreamError : public std::runtime_error {
   static StreamError fromErrorNumber(int errorNumber, std::string_view operation,
                                      std::string_view streamName);
 
-  const std::string& kind() const { return kind_; }
-  const std::string& operation() const { return operation_; }
-  const std::string& description() const { return description_; }
-  const std::string& streamName() const { return streamName_; }
   std::string message() const { return what(); }
-
- private:
-  std::string kind_;
-  std::string operation_;
-  std::string description_;
-  std::string streamName_;
 };
 
 // Ctrl-C or Ctrl-Break stopped the dialogue.

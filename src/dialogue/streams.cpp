@@ -7,13 +7,6 @@
 
 namespace xox {
 
-namespace {
-BufferMode modeForDevice(platform::Descriptors& descriptors, int descriptor) {
-  return descriptors.isCharacterDevice(descriptor) ? BufferMode::line : BufferMode::block;
-}
-
-}  // namespace
-
 void raiseInterrupted() {
   raiseEnding([] { return Interrupted(); });
 }
@@ -198,8 +191,9 @@ void OutputStream::flush() noexcept {
 
 OutputStream& StandardStreams::output() {
   if (!output_) {
+    const bool device = descriptors_.isCharacterDevice(platform::standardOutput);
     output_.emplace(descriptors_, platform::standardOutput, streamName::output,
-                    modeForDevice(descriptors_, platform::standardOutput));
+                    device ? BufferMode::line : BufferMode::block);
   }
   return *output_;
 }

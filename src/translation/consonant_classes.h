@@ -1,11 +1,10 @@
 #pragma once
 
 // A set of consonants as the vector kernels look it up: two 16-entry tables,
-// one indexed by a byte's low four bits and one by its high four, whose
-// entries share a bit exactly when the byte is a consonant. A byte shuffle
-// looks up sixteen bytes at once in each, and gives 0 for any byte from 128
-// up: a set that holds one of those is for the table walk. Plain constexpr
-// code, for the kernel files and for the tests.
+// by a byte's low four bits and by its high four, whose entries share a bit
+// exactly when the byte is a consonant. A byte shuffle looks up sixteen bytes
+// at once in each, and gives 0 for any byte from 128 up: a set that holds
+// one is for the table walk.
 
 #include <cstdint>
 #include <string_view>
@@ -13,8 +12,8 @@
 #include "translation/translation.h"
 
 namespace xox::detail {
-// A copy of everything for each file that includes it, so that no kernel
-// file defines anything another could link to.
+// A copy for each file that includes it: no kernel file defines anything
+// another could link to.
 // NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers)
 namespace {
 

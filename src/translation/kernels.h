@@ -1,8 +1,7 @@
 #pragma once
 
-// The ways to translate a line: the table walk, which is the reference, and
-// the vector kernels, each with its signature, which must agree with it; and
-// the choice among them, made once.
+// The ways to translate a line: the table walk, the reference, and the
+// vector kernels, which must agree with it; and the choice, made once.
 
 #include <cstddef>
 #include <span>
@@ -16,7 +15,7 @@ namespace xox::detail {
 using Translator = char* (*)(const char* line, std::size_t size, char* out);
 
 // The most characters a kernel translates in one step (AVX2's), and what it
-// stores for each eight of them.
+// stores for each eight.
 inline constexpr std::size_t widestGroup = 32;
 inline constexpr std::size_t piecesStoreBytes = 32;
 
@@ -30,8 +29,7 @@ char* tableWalk(const char* line, std::size_t size, char* out);
 inline constexpr Kernel tableWalkKernel{"table walk", tableWalk};
 
 // The kernels this processor runs on this build's consonants, the table walk
-// first and the fastest last. The processor is asked once, before the
-// program's entry.
+// first and the fastest last; asked once, before the program's entry.
 std::span<const Kernel> runnableKernels();
 
 // The last of them, which the translation uses.

@@ -1,7 +1,6 @@
-// The kernels on x86 processors, 32-bit and 64-bit: whichever vector kernel
-// the processor (and, for AVX2, the system, which must save its registers)
-// supports, as the processor itself reports it, where the vector kernels'
-// tables express this build's consonants.
+// The kernels on x86 processors, 32-bit and 64-bit: the vector kernels the
+// processor (and, for AVX2, the system, which saves its registers) reports,
+// where their tables express this build's consonants.
 
 #include <array>
 #include <cstddef>
@@ -11,8 +10,7 @@
 
 namespace xox::detail {
 
-// Each built for its own instructions: nothing of theirs runs before the
-// processor is known to have them.
+// Each built for its own instructions, run only once the processor has them.
 extern const Kernel ssse3Kernel;
 extern const Kernel avx2Kernel;
 
@@ -30,8 +28,8 @@ Runnable findRunnable() {
   if (!consonantClasses.expressible) return runnable;
   __builtin_cpu_init();
   if (__builtin_cpu_supports("ssse3")) runnable.kernels[runnable.count++] = ssse3Kernel;
-  // Every processor with AVX2 counts bits in one instruction too, which
-  // its kernel, built for SSE4.2 as well, uses; but it is asked.
+  // Every processor with AVX2 has POPCNT too, which its kernel uses; but it
+  // is asked.
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
     runnable.kernels[runnable.count++] = avx2Kernel;
   }

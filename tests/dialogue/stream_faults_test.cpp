@@ -114,10 +114,9 @@ class StreamFaults : public ::testing::TestWithParam<std::tuple<ErrorNumberCase,
 TEST_P(StreamFaults, NameTheKindTheOperationAndTheStream) {
   const auto& [error, site] = GetParam();
   const StreamError raised = failAt(site.site, error.number);
-  EXPECT_EQ(raised.kind(), error.kind);
-  EXPECT_EQ(raised.operation(), site.operation);
-  EXPECT_EQ(raised.streamName(), site.streamName);
-  EXPECT_EQ(raised.description(), std::strerror(error.number));
+  EXPECT_EQ(raised.message(), std::string(site.streamName) + ": " + site.operation + ": " +
+                                  std::string(error.kind) + " (" + std::strerror(error.number) +
+                                  ")");
 }
 
 std::string caseName(const ::testing::TestParamInfo<StreamFaults::ParamType>& info) {

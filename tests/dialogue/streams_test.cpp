@@ -170,7 +170,6 @@ TEST(LineInput, ReturnsAFinalLineWithoutTerminatorThenEndOfFile) {
   EXPECT_EQ(fake.readSizes().size(), reads + 1) << "the read that met end of input";
   const StreamError error = raisedBy([&] { input->readLine(); });
   EXPECT_EQ(error.message(), "<stdin>: hGetLine: end of file");
-  EXPECT_EQ(error.description(), "");
   // End of input is not remembered: the next line input reads again.
   EXPECT_EQ(fake.readSizes().size(), reads + 2);
   fake.deliver("m\n");
@@ -197,10 +196,8 @@ TEST(LineInput, FailedReadRaisesWithTheRuntimesText) {
   fake.failRead(EIO);
   const auto input = inputOver(fake);
   const StreamError error = raisedBy([&] { input->readLine(); });
-  EXPECT_EQ(error.streamName(), "<stdin>");
-  EXPECT_EQ(error.operation(), "hGetLine");
-  EXPECT_EQ(error.kind(), "hardware fault");
-  EXPECT_EQ(error.description(), std::strerror(EIO));
+  EXPECT_EQ(error.message(),
+            "<stdin>: hGetLine: hardware fault (" + std::string(std::strerror(EIO)) + ")");
 }
 
 TEST(LineInput, ReadsAgainAfterASignalThatAskedForNothing) {
@@ -799,8 +796,8 @@ TEST(Output, AWriteThatMakesNoProgressFailsInsteadOfSpinning) {
   // A line that fits a buffer, written at its terminator.
   const StreamError error =
       raisedBy([&] { output->putLine(plain(std::min<std::size_t>(1, aBuffer - 1))); });
-  EXPECT_EQ(error.kind(), "resource exhausted");
-  EXPECT_EQ(error.operation(), "hPutChar");
+  EXPECT_EQ(error.message(),
+            "<stdout>: hPutChar: resource exhausted (" + std::string(std::strerror(ENOSPC)) + ")");
   EXPECT_EQ(fake.writeSizes(1).size(), 1u);
 }
 
