@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -25,8 +24,6 @@ class LineStorage {
     explicit Parts(const Block* first) : block_(first) {}
     // The next part; empty once there is none left.
     std::string_view next();
-    // Whether every part has been handed out.
-    bool done() const { return block_ == nullptr && single_.empty(); }
 
    private:
     std::string_view single_;

@@ -104,9 +104,14 @@ class OutputStream {
   // Text output of the translation of `line`, a step at a time, so that a
   // huge line is never held translated whole and an interruption is taken at
   // the next buffer.
+  // Inline, as every line passes here: most lines are a step or less.
   void putTranslation(LineParts line) {
     for (std::string_view part = line.next(); !part.empty(); part = line.next()) {
-      putTranslation(part);
+      if (part.size() <= detail::translationStep && detail::translatedApartBytes == 0) {
+        putTranslatedStep(part);
+      } else {
+        putTranslationInSteps(part);
+      }
     }
   }
   // The line terminator, as a character output of its own.
@@ -128,14 +133,6 @@ class OutputStream {
   // by its bytes beyond the first.
   std::size_t room() const { return static_cast<std::size_t>(limit_ - end_); }
 
-  // Inline, as every line passes here: most lines are a step or less.
-  void putTranslation(std::string_view part) {
-    if (part.size() > detail::translationStep || detail::translatedApartBytes != 0) {
-      putTranslationInSteps(part);
-      return;
-    }
-    putTranslatedStep(part);
-  }
   void putTranslationInSteps(std::string_view part);
   // Straight into the staging area, then cut.
   void putTranslatedStep(std::string_view step) {

@@ -1,8 +1,6 @@
 #include "dialogue/termination.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <new>
 
@@ -32,8 +30,8 @@ ProcessRun* ProcessRun::current_ = nullptr;
 
 void writeDiagnosticLine(platform::Descriptors& descriptors, std::string_view programName,
                          std::string_view message) noexcept {
-  // Gathered in a fixed buffer; only a line longer than it (a very long
-  // program name) leaves in more than one write.
+  // Only a line longer than the buffer (a very long program name) leaves in
+  // more than one write.
   char line[diagnosticLineBytes];
   std::size_t length = 0;
   auto sendGathered = [&] {
@@ -41,24 +39,18 @@ void writeDiagnosticLine(platform::Descriptors& descriptors, std::string_view pr
     writeAll(descriptors, platform::standardError, gathered, OnInterruption::carryOn);
     length = 0;
   };
-  auto gather = [&](std::string_view text) {
-    while (!text.empty()) {
-      if (length == sizeof line) sendGathered();
-      const std::size_t taken = std::min(sizeof line - length, text.size());
-      std::memcpy(line + length, text.data(), taken);
-      length += taken;
-      text.remove_prefix(taken);
-    }
+  auto put = [&](char byte) {
+    if (length == sizeof line) sendGathered();
+    line[length++] = byte;
   };
-  const std::string_view lineEnd = descriptors.lineEnd();
-  for (std::string_view text :
-       {programName, std::string_view(": "), message, std::string_view("\n")}) {
-    for (std::size_t lineFeed; (lineFeed = text.find('\n')) != std::string_view::npos;) {
-      gather(text.substr(0, lineFeed));
-      gather(lineEnd);
-      text.remove_prefix(lineFeed + 1);
+  for (const std::string_view text : {programName, ": "sv, message, "\n"sv}) {
+    for (const char character : text) {
+      if (character != '\n') {
+        put(character);
+      } else {
+        for (const char byte : descriptors.lineEnd()) put(byte);
+      }
     }
-    gather(text);
   }
   sendGathered();
 }
