@@ -3,7 +3,7 @@
 namespace xox {
 
 void run([[maybe_unused]] const Line& line, StandardStreams& streams) {
-  // Made here, at the first line output, as it would be there.
+  // Made here, as the first line output would make them.
   OutputStream& output = streams.output();
   InputStream& input = streams.input();
   for (;;) {

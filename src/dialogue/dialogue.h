@@ -8,8 +8,8 @@
 namespace xox {
 
 // Cycles of prompt, read, translation and closing lines until a stream fails
-// or the dialogue is interrupted; the failure passes out unchanged. The line
-// it is given carries nothing: it is neither read nor changed.
+// or the dialogue is interrupted; the failure passes out unchanged. `line`
+// is neither read nor changed.
 [[noreturn]] void run(const Line& line, StandardStreams& streams);
 
 // The program's entry action: the dialogue on the process's own streams.

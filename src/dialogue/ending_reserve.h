@@ -1,9 +1,8 @@
 #pragma once
 
-// Memory held back from the dialogue for the end of the run. The runtime
-// allocates every exception it raises, and a stream error's texts need the
-// heap too: when the dialogue has used up all the memory there is, the
-// ending that stops it would otherwise abort instead of being reported.
+// Memory held back from the dialogue for the end of the run: the runtime
+// allocates every exception it raises, and once the dialogue has used up all
+// memory, the ending would otherwise abort instead of being reported.
 
 #include <atomic>
 #include <cstddef>
@@ -29,9 +28,8 @@ inline bool take() noexcept {
 inline void giveBack() noexcept { std::free(reserve.exchange(nullptr)); }
 }  // namespace endingReserve
 
-// Raises what `build` makes, as the ending of the dialogue, once the reserve
-// is given back, so that building and raising it cannot run out of memory.
-// Every ending is raised here.
+// Every ending is raised here: what `build` makes, once the reserve is given
+// back, so that building and raising it cannot run out of memory.
 template <typename Build>
 [[noreturn]] void raiseEnding(Build build) {
   endingReserve::giveBack();

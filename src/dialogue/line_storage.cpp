@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace xox {
 
@@ -36,11 +37,7 @@ std::size_t LineStorage::blocks() const {
 }
 
 void LineStorage::release(Block* block) {
-  while (block != nullptr) {
-    Block* const following = block->next;
-    delete block;
-    block = following;
-  }
+  while (block != nullptr) delete std::exchange(block, block->next);
 }
 
 }  // namespace xox

@@ -2,8 +2,7 @@
 
 // Where line input keeps a line longer than one read brings: a chain of
 // fixed blocks, never copied as it grows, so that a long line needs its own
-// size and no more, and no contiguous block that a 32-bit address space may
-// not have to give.
+// size and no contiguous block, which a 32-bit address space may not have.
 
 #include <array>
 #include <cstddef>
@@ -44,8 +43,8 @@ class LineStorage {
   void clear();
   std::size_t blocks() const;
 
-  // Small enough for the C library to take from its ordinary heap, where
-  // blocks freed together go back to the system together.
+  // Small enough for the C library's ordinary heap, where blocks freed
+  // together go back to the system together.
   static constexpr std::size_t blockSize = std::size_t{64} * 1024 - 64;
 
  private:

@@ -15,12 +15,12 @@ namespace xox {
 
 inline constexpr std::string_view prompt = "Write your string: "sv;
 inline constexpr std::string_view label = "Translated: "sv;
-// Texts as a list of lines, of any count, none included.
+// A list of lines, of any count, none included.
 template <typename... Texts>
 constexpr std::array<std::string_view, sizeof...(Texts)> linesOf(Texts... texts) {
   return {std::string_view(texts)...};
 }
-// The lines written after each line's translation: the empty line.
+// Written after each line's translation.
 inline constexpr auto closingLines = linesOf(""sv);
 
 // The characters a stream's buffer holds, a line end counting as one.

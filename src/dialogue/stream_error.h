@@ -9,9 +9,8 @@
 
 namespace xox {
 
-// A failed read or write of a standard stream, end of input included. Its
-// message: "<stream>: operation: kind", then " (description)" when there is
-// one.
+// A failed read or write of a standard stream, end of input included, as
+// "<stream>: operation: kind", then " (description)" when there is one.
 class StreamError : public std::runtime_error {
  public:
   StreamError(std::string_view kind, std::string_view operation, std::string_view description,

@@ -27,8 +27,7 @@ int writeAll(platform::Descriptors& descriptors, int descriptor, std::string_vie
   return 0;
 }
 
-// Room for the bytes of a line shorter than a read, kept in front, and a read
-// after them.
+// Room for a line shorter than a read, kept in front, and a read after it.
 InputStream::InputStream(platform::Descriptors& descriptors)
     : descriptors_(descriptors), buffer_(new char[2 * detail::readBytes]) {}
 
@@ -67,8 +66,8 @@ bool InputStream::refill() {
   for (;;) {
     const platform::IoResult result = descriptors_.read(
         platform::standardInput, buffer_.get() + writePosition_, detail::readBytes);
-    // Checked before the result is looked at: a read cut short by Ctrl-C
-    // reports nothing read, which must not be taken for end of input.
+    // Before the result: a read cut short by Ctrl-C reports nothing read,
+    // which is no end of input.
     if (descriptors_.interruptionRequested()) raiseInterrupted();
     if (result.failed()) {
       if (result.error == EINTR) continue;  // a signal that asked for nothing
@@ -118,8 +117,7 @@ void OutputStream::putTranslationInSteps(std::string_view part) {
     const std::string_view step = part.substr(0, detail::translationStep);
     part.remove_prefix(step.size());
     if constexpr (detail::translatedApartBytes != 0) {
-      // A vowel that is a line feed makes line ends, which go the way of any
-      // text's: translated apart, behind the staging area.
+      // A vowel that is a line feed makes line ends, put as any text's.
       char* const apart = staged_.get() + detail::stagingBytes;
       putText({apart, static_cast<std::size_t>(ma(step, apart) - apart)});
     } else {
@@ -165,9 +163,8 @@ void OutputStream::writeHeld(char* upTo, std::string_view operation) {
   std::string_view held(start_, static_cast<std::size_t>(upTo - start_));
   const int error = writeAll(descriptors_, descriptor_, held, OnInterruption::stop);
   if (error != 0 || descriptors_.interruptionRequested()) {
-    // What was staged after this buffer never leaves. What of it was not
-    // written stays held, at the front, as a full buffer, so that it is the
-    // first to go, and what follows it still has room.
+    // What was staged after this buffer never leaves; what of it was not
+    // written stays held at the front, as a full buffer, the first to go.
     std::memmove(staged_.get(), upTo - held.size(), held.size());
     start_ = staged_.get();
     end_ = limit_ = start_ + held.size();

@@ -19,14 +19,12 @@
 
 namespace xox {
 
-// When held output is written to the descriptor.
 enum class BufferMode {
   line,   // whenever the buffer is full, and at every line end
   block,  // whenever the buffer is full, and at flush
   none,   // every character at once
 };
 
-// Whether a write loop gives up once an interruption has been requested.
 enum class OnInterruption { stop, carryOn };
 
 // Writes `bytes`, on after short writes and calls a signal cut short, and
@@ -75,9 +73,8 @@ class InputStream {
   }
 
   platform::Descriptors& descriptors_;
-  // A line shorter than a read, which a read did not end, is moved in front
-  // of the next read, to be handed out where it is; a longer one is gathered
-  // here.
+  // A line a read did not end is moved in front of the next read while it is
+  // shorter than a read, and gathered here once it is longer.
   LineStorage gathered_;
   std::unique_ptr<char[]> buffer_;
   std::size_t readPosition_ = 0;
@@ -94,7 +91,6 @@ class OutputStream {
 
   // Text output: a line feed inside `text` is a line end.
   void putText(std::string_view text) {
-    // A text without a line feed that leaves room after it is only held.
     if (text.size() < room() && text.find('\n') == std::string_view::npos) {
       end_ = std::copy(text.begin(), text.end(), end_);
       return;
@@ -116,7 +112,6 @@ class OutputStream {
   }
   // The line terminator, as a character output of its own.
   void putLineEnd() { putLineEnd(operationName::characterOutput); }
-  // Text output of `text`, then the line terminator.
   void putLine(std::string_view text) {
     putText(text);
     putLineEnd();
@@ -152,7 +147,6 @@ class OutputStream {
     end_ += lineEndSize_;
     limit_ += lineEndSize_ - 1;
   }
-  // writeOut for a line end just held.
   void writeOutAtLineEnd(std::string_view operation);
   // The write rule: every full buffer is written, and in line mode, or
   // unbuffered, `atLineEnd` writes all that is held. A write that fails, or

@@ -12,10 +12,9 @@ namespace xox {
 
 namespace {
 
-// The new-handler while a run is under way. It raises instead of returning:
-// the allocator would try again after a handler that returns, fed by the
-// reserve just given back, and the run would go on with nothing kept back
-// for its end.
+// The new-handler during a run. It raises: after a handler that returns, the
+// allocator tries again, fed by the reserve just given back, and the run
+// would go on with nothing kept back for its end.
 void onMemoryExhausted() {
   raiseEnding([] { return std::bad_alloc(); });
 }
@@ -30,8 +29,6 @@ ProcessRun* ProcessRun::current_ = nullptr;
 
 void writeDiagnosticLine(platform::Descriptors& descriptors, std::string_view programName,
                          std::string_view message) noexcept {
-  // Only a line longer than the buffer (a very long program name) leaves in
-  // more than one write.
   char line[diagnosticLineBytes];
   std::size_t length = 0;
   auto sendGathered = [&] {
@@ -80,8 +77,7 @@ ProcessRun::~ProcessRun() {
 }
 
 void ProcessRun::start(void (*entryAction)()) {
-  // Before anything of the run allocates: without the reserve no ending
-  // could be relied on, so the run ends as running out of memory would end it.
+  // Before anything allocates: without the reserve no ending is sure.
   if (!endingReserve::take()) endForExhaustedMemory();
   std::set_new_handler(onMemoryExhausted);
   if (!process_.addConsoleHandler(onStartupEvent)) {
@@ -95,8 +91,7 @@ void ProcessRun::start(void (*entryAction)()) {
     endWith(exitStatus::interrupted);
   }
   try {
-    // Made first, while memory is sure: its flush ends every run, and an
-    // ending must not need memory of its own.
+    // Made while memory is sure: its flush ends every run.
     streams_.error();
     entryAction();
   } catch (const Interrupted&) {
@@ -115,8 +110,7 @@ void ProcessRun::start(void (*entryAction)()) {
   std::abort();  // the dialogue has no end of its own
 }
 
-// The output already produced needs no memory to be written, and dropping
-// it would lose what the user was shown as done.
+// The output already produced needs no memory to be written.
 void ProcessRun::endForExhaustedMemory() {
   if (OutputStream* output = streams_.outputIfMade()) output->flush();
   report("out of memory");
@@ -140,9 +134,9 @@ bool ProcessRun::onDialogueEvent(int event) {
   return true;
 }
 
-// A dialogue waiting in a read that nothing else can end is ended from here,
-// as the dialogue would end it; the descriptors keep the dialogue from going
-// on meanwhile, and from entering the ending too.
+// Runs where a handler runs, so it only requests or ends: a dialogue waiting
+// in a read that nothing else can end is ended from here, as the dialogue
+// would end it, and the descriptors keep the dialogue from going on.
 void ProcessRun::interrupt() {
   descriptors_.requestInterruption();
   if (descriptors_.takeOverWaitingRead()) endAfter(nullptr, EndingThread::handler);
@@ -164,8 +158,7 @@ void ProcessRun::endWith(int status, EndingThread thread) {
 // A refused flush is ignored: the run already has its outcome.
 void ProcessRun::endAfter(const StreamError* failure, EndingThread thread) {
   streams_.output().flush();
-  // Standard error holds nothing here; it is flushed as every stream is at
-  // the end of a run.
+  // Holds nothing; flushed as every stream is at the end of a run.
   streams_.error().flush();
   if (failure == nullptr) endWith(exitStatus::interrupted, thread);
   // Once more: output a descriptor refused for a moment (a full non-blocking
@@ -176,8 +169,7 @@ void ProcessRun::endAfter(const StreamError* failure, EndingThread thread) {
   endWith(exitStatus::failure, thread);
 }
 
-// Nothing here allocates, so that the run's start can take its reserve; each
-// part of the system sets up what it relies on itself, on first use.
+// Nothing here allocates, so that the run's start can take its reserve.
 void startProcess(std::string_view firstArgument) {
   ProcessRun run(deriveProgramName(firstArgument), platform::systemProcess(),
                  platform::systemDescriptors(), processStreams());

@@ -29,24 +29,20 @@ inline constexpr std::size_t diagnosticLineBytes = 1024;
 // Writes the program name, ": ", the message and a line end to standard
 // error, past its stream, each line feed (one in the name too) as the
 // descriptors' line end. Both texts are data, never a format. A line of up
-// to diagnosticLineBytes leaves in one write, so that it is not torn apart
-// on a console shared with other programs. Allocates nothing, so it can
-// report that memory ran out; failures are ignored, with nowhere left to
-// report them.
+// to diagnosticLineBytes leaves in one write, not torn apart on a console
+// shared with other programs. Allocates nothing; failures are ignored.
 void writeDiagnosticLine(platform::Descriptors& descriptors, std::string_view programName,
                          std::string_view message) noexcept;
 
 class StreamError;
 
-// The program's name for diagnostic lines: the first argument after its last
-// slash or backslash, a separator in the very first position not counting,
-// and nothing (such as .exe) removed. A view into the argument, so that
-// start-up allocates nothing before it can report running out of memory.
+// The first argument after its last slash or backslash (not one in the very
+// first position), nothing such as .exe removed: a view, so that start-up
+// allocates nothing before it can report running out of memory.
 std::string_view deriveProgramName(std::string_view firstArgument);
 
-// One run of the process over the process, descriptors and streams it is
-// given. One exists at a time: the console handlers, which the system calls
-// as plain functions, reach it through a pointer of their own.
+// One run of the process. One exists at a time: the console handlers, plain
+// functions to the system, reach it through a pointer of their own.
 class ProcessRun {
  public:
   ProcessRun(std::string_view programName, platform::Process& process,
@@ -68,11 +64,9 @@ class ProcessRun {
   // Ctrl-C and Ctrl-Break interrupt the dialogue; closing the console is left
   // to the system; anything else (logoff, shutdown) is taken and ignored.
   static bool onDialogueEvent(int event);
-  // Runs where a handler runs, so it only requests or ends.
   void interrupt();
 
-  // Writes out what the dialogue produced, reports that memory ran out and
-  // ends with the failure status. Allocates nothing.
+  // Writes out what the dialogue produced, and reports. Allocates nothing.
   [[noreturn]] void endForExhaustedMemory();
 
   // The dialogue's own thread ends the process through the runtime's exit; a

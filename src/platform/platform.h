@@ -26,12 +26,7 @@ struct IoResult {
 
 // Descriptor calls in the runtime's text mode: 13 10 read arrives as a line
 // feed, and a line end leaves as 13 10. Counts are of the bytes handed over.
-// Tests replace it.
-//
-// The descriptors also own the interruption (Ctrl-C or Ctrl-Break), which
-// only a read or a write can keep the dialogue from noticing. Where nothing
-// cuts a waiting read short (Windows), the console handler ends the run
-// itself when it finds the dialogue waiting in one.
+// They also own the interruption (Ctrl-C or Ctrl-Break). Tests replace them.
 class Descriptors {
  public:
   virtual ~Descriptors() = default;
@@ -47,8 +42,7 @@ class Descriptors {
   // bytes that leave: 13 10 where nothing below converts (POSIX), a line
   // feed where the runtime's text mode adds the 13 (Windows).
   virtual std::string_view lineEnd() = 0;
-  // A console, or a device such as the null device: its stream is
-  // line-buffered.
+  // A console, or another device such as the null device: line-buffered.
   virtual bool isCharacterDevice(int descriptor) = 0;
 
   // Records that the dialogue must stop; safe from a console handler. A read
@@ -59,10 +53,9 @@ class Descriptors {
   // One load, not a call: every line handed out and every write asks.
   bool interruptionRequested() const { return interruption_.load(); }
   // Asked by a console handler once it has requested the interruption: true,
-  // at most once, when the dialogue waits in a read only the handler can
-  // end, so that the handler ends the run itself; the dialogue then never
-  // goes on. Never waits. Always false on POSIX, where the signal cuts the
-  // read short.
+  // at most once, when the dialogue waits in a read only the handler can end
+  // (Windows), so that the handler ends the run itself and the dialogue never
+  // goes on. Never waits.
   virtual bool takeOverWaitingRead() = 0;
 
  protected:
@@ -72,9 +65,9 @@ class Descriptors {
   std::atomic<bool> interruption_{false};
 };
 
-// The process's own descriptors. The first call also puts the process into
-// the state they rely on: text mode, and a write to a closed pipe or past a
-// file size limit that fails instead of killing the process.
+// The process's own descriptors. The first call sets up what they rely on:
+// text mode, and a write to a closed pipe or past a file size limit that
+// fails instead of killing the process.
 Descriptors& systemDescriptors();
 
 // Console control events, with the codes a console handler receives.
@@ -95,7 +88,7 @@ using ConsoleHandler = bool (*)(int event);
 inline constexpr std::size_t consoleHandlerSlots = 4;
 
 // The process around the dialogue: its console handlers and its end. Tests
-// replace it, to watch every way a run ends without ending the test.
+// replace it.
 class Process {
  public:
   virtual ~Process() = default;

@@ -12,8 +12,7 @@
 #include "translation/translation.h"
 
 namespace xox::detail {
-// A copy for each file that includes it: no kernel file defines anything
-// another could link to.
+// A copy for each file that includes it, which no other can link to.
 // NOLINTBEGIN(cert-dcl59-cpp,misc-definitions-in-headers)
 namespace {
 

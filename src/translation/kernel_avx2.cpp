@@ -1,7 +1,6 @@
-// The vector kernel for processors with AVX2, built with -mavx2 alone:
-// nothing else here may run before the processor is known to have it. On
-// typed lines 8.9 GB/s, where SSSE3 gives 7.0; on a line of 4096 characters
-// 14.5 against 9.0.
+// The vector kernel for processors with AVX2, built with -mavx2: on typed
+// lines 8.9 GB/s, where SSSE3 gives 7.0; on a line of 4096 characters 14.5
+// against 9.0.
 
 #include "translation/vector_kernel.h"
 

@@ -1,6 +1,5 @@
-// The vector kernel for processors with SSSE3, built with -mssse3 alone:
-// nothing else here may run before the processor is known to have it. On
-// typed lines 7.0 GB/s, where the table walk gives 2.3; on a line of 4096
+// The vector kernel for processors with SSSE3, built with -mssse3: on typed
+// lines 7.0 GB/s, where the table walk gives 2.3; on a line of 4096
 // characters 9.0 against 3.0.
 
 #include "translation/vector_kernel.h"

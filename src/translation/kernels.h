@@ -9,9 +9,9 @@
 
 namespace xox::detail {
 
-// Translates all `size` characters at `line` to `out` and returns where the
-// translation ends; writes at most translationSlack bytes past that end, and
-// reads nothing past `line + size`.
+// Translates the `size` characters at `line` to `out`, returns where the
+// translation ends, writes at most translationSlack bytes past it, and reads
+// nothing past `line + size`.
 using Translator = char* (*)(const char* line, std::size_t size, char* out);
 
 // The most characters a kernel translates in one step (AVX2's), and what it

@@ -1,8 +1,7 @@
 #pragma once
 
-// The translation: every consonant is written, then insertedVowel (a
-// lower-case o), then the consonant again; every other character is copied.
-// Pure functions only.
+// The translation: every consonant is written, then insertedVowel, then the
+// consonant again; every other character is copied. Pure functions only.
 
 #include <array>
 #include <cstddef>
@@ -16,8 +15,7 @@ namespace xox {
 // A line without its terminator; one char is one byte, compared by value.
 using Line = std::string;
 
-// Texts are written as ""sv literals, so that a byte 0 inside one is part
-// of it.
+// Texts are ""sv literals, so that a byte 0 inside one is part of it.
 using std::string_view_literals::operator""sv;
 
 // The consonants, despite the name: the vowels (and y, Y) are exactly what is
@@ -47,7 +45,7 @@ inline constexpr PieceTable pieceTable{};
 }  // namespace detail
 
 // What one character becomes: itself, or itself, insertedVowel and itself
-// again. A view into a table that lives as long as the program.
+// again; a view into a table that lives as long as the program.
 constexpr std::string_view match(char character) {
   const auto index = static_cast<unsigned char>(character);
   return {detail::pieceTable.entries[index].data(), detail::pieceTable.sizes[index]};
@@ -94,7 +92,7 @@ inline char* clean(const LinePieces& pieces, char* out) {
   return detail::fastest.translate(pieces.line().data(), pieces.line().size(), out);
 }
 
-// The translated line, to `out`, as `clean` takes it.
+// The translated line, to `out` as `clean` takes it.
 inline char* ma(std::string_view line, char* out) { return clean(recursion(line), out); }
 
 }  // namespace xox

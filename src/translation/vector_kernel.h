@@ -11,9 +11,8 @@
 //                                   shuffle takes them;
 //   storePieces(out, Eight, order)  their pieces, shuffled by `order`, in one
 //                                   store of piecesStoreBytes.
-// Everything here has internal linkage, so that each kernel file keeps its
-// own copy, built with its own instructions: an inline function compiled
-// twice, once a weak symbol, could stand in for another's.
+// All of it has internal linkage, so that each kernel file keeps its own
+// copy, built with its own instructions, which no other can stand in for.
 
 #include <immintrin.h>
 
@@ -34,7 +33,7 @@ struct PieceOrder {
   std::size_t size = 0;
 };
 
-// Indexed by which of the eight are consonants, bit i for the i-th.
+// By which of the eight are consonants, bit i for the i-th.
 struct PieceOrders {
   PieceOrder byConsonants[256] = {};
 

@@ -39,8 +39,8 @@ namespace {
 std::size_t collapseLineEnds(char* bytes, std::size_t length) {
   char* const carriageReturn = static_cast<char*>(std::memchr(bytes, '\r', length));
   if (carriageReturn == nullptr) return length;
-  // Out of line: inlined, its loop cost every read without a 13 eight
-  // instructions more in spilled registers (callgrind).
+  // Out of line: inlined, its loop cost every read without a 13 eight more
+  // instructions in spilled registers (callgrind).
   char* const end = dropPairedCarriageReturns(carriageReturn, bytes + length);
   return static_cast<std::size_t>(end - bytes);
 }

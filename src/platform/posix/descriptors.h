@@ -1,8 +1,7 @@
 #pragma once
 
 // Descriptor calls on POSIX, standing in for the Windows runtime's text mode:
-// 13 10 read arrives as a line feed, and a line end is handed to write() as
-// the 13 10 it leaves as, so that writes send what they are given.
+// 13 10 read arrives as a line feed, and a line end is handed over as 13 10.
 
 #include <array>
 
@@ -22,7 +21,7 @@ class PosixDescriptors final : public Descriptors {
   IoResult write(int descriptor, const char* bytes, std::size_t size) override;
   std::string_view lineEnd() override { return "\r\n"; }
   bool isCharacterDevice(int descriptor) override;
-  // Async-signal-safe: an atomic store and a dup2 call.
+  // Async-signal-safe: an atomic store and dup2.
   void requestInterruption() override;
   // Never: the signal that brings the interruption cuts a waiting read short.
   bool takeOverWaitingRead() override { return false; }

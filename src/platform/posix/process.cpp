@@ -1,8 +1,7 @@
-// Console events and the end of the process on POSIX: the terminal's signals
-// stand in for the Windows console's control events. SIGINT is Ctrl-C,
-// SIGQUIT is Ctrl-Break and SIGHUP is the console closing; what no handler
-// takes gets the signal's default action, as an unhandled event gets the
-// system's on Windows.
+// Console events and the end of the process on POSIX: SIGINT is Ctrl-C,
+// SIGQUIT Ctrl-Break and SIGHUP the console closing. What no handler takes
+// gets the signal's default action, as an unhandled event the system's on
+// Windows.
 
 #include <signal.h>
 #include <unistd.h>
@@ -36,8 +35,7 @@ void onConsoleSignal(int signalNumber) {
       return;
     }
   }
-  // The default action, as soon as this handler returns and the signal is
-  // unblocked again.
+  // The default action, once this handler returns and unblocks the signal.
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
   errno = savedErrno;
@@ -48,10 +46,9 @@ void onConsoleSignal(int signalNumber) {
 // job with SIGINT and SIGQUIT ignored) stays ignored for the whole run, as a
 // Windows process started with Ctrl-C disabled never sees it.
 bool catchConsoleSignals() {
+  // No SA_RESTART among the flags: a waiting read or write comes back with EINTR.
   struct sigaction action {};
   action.sa_handler = onConsoleSignal;
-  // No SA_RESTART: a read or write that waits must come back with EINTR.
-  action.sa_flags = 0;
   sigemptyset(&action.sa_mask);
   for (int signalNumber : consoleSignals) sigaddset(&action.sa_mask, signalNumber);
   for (int signalNumber : consoleSignals) {

@@ -13,9 +13,8 @@ namespace xox::platform {
 namespace {
 
 // How long a console read aborted by an interrupt key waits for the
-// handler's verdict. The system starts the handler at the same key press, so
-// this only bounds the wait when the key is being ignored; the read is then
-// issued again.
+// handler's verdict: the system starts the handler at the same key press, so
+// this only bounds the wait for a key being ignored.
 constexpr DWORD handlerVerdictWait = 1000;  // milliseconds
 
 unsigned runtimeCount(std::size_t size) {
@@ -41,18 +40,16 @@ IoResult readDescriptor(const SystemCalls& calls, int descriptor, char* buffer,
     const int got = calls.read(descriptor, buffer, runtimeCount(capacity));
     const int errorNumber = errno;
     if (got > 0) return {static_cast<std::size_t>(got), 0};
-    // The system reports the aborted read as a success; should the runtime
-    // see a failure in it, it is the same abort all the same.
+    // The system reports the aborted read as a success; a failure the
+    // runtime sees in it is the same abort.
     if (!abortedByInterruptKey(calls, descriptor)) return {0, got < 0 ? errorNumber : 0};
     const DWORD verdict = calls.waitForSingleObject(interruption, handlerVerdictWait);
     if (verdict == WAIT_OBJECT_0) return {};
   }
 }
 
-// The error number of a failed `_write`. A pipe whose reading end is closed
-// is EPIPE, which the runtime gives for the system's own codes for it (109,
-// 232) but not for 233, the code Wine reports for the same pipe: the runtime
-// makes that EINVAL.
+// The error number of a failed `_write`: EPIPE for a pipe whose reading end
+// is closed, also for 233, Wine's code for it, which the runtime makes EINVAL.
 int writeErrorNumber() {
   const int errorNumber = errno;
   return errorNumber == EINVAL && _doserrno == ERROR_PIPE_NOT_CONNECTED ? EPIPE : errorNumber;
@@ -94,8 +91,8 @@ void Win32Descriptors::requestInterruption() {
   SetEvent(interruptionEvent_);
 }
 
-// The lock is kept once taken: the dialogue stays out of the run's ending.
-// A second call on the same thread gets the lock again, but not the run.
+// The lock is kept once taken, which keeps the dialogue out of the ending. A
+// second call on the same thread gets the lock again, but not the run.
 bool Win32Descriptors::takeOverWaitingRead() {
   if (!TryEnterCriticalSection(&dialogueAtWork_)) return false;
   return !takenOver_.exchange(true);

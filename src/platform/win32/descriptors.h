@@ -7,16 +7,16 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
 namespace xox::platform {
 
-// The runtime and system calls whose results only a real Windows gives (a
-// console read aborted by a key, a handler refused), through a table that
-// tests replace; a member left out is the real call. The table is constant,
-// in read-only data, which is all this protects: each real entry is an
-// import stub that jumps through the writable import address table.
+// The calls whose results only a real Windows gives (a console read aborted
+// by a key, a handler refused), through a table that tests replace. It is
+// constant, in read-only data, which is all this protects: each real entry
+// is an import stub that jumps through the writable import address table.
 struct SystemCalls {
   decltype(&_read) read = _read;
   decltype(&_write) write = _write;
@@ -27,7 +27,6 @@ struct SystemCalls {
   decltype(&WaitForSingleObject) waitForSingleObject = WaitForSingleObject;
   decltype(&SetConsoleCtrlHandler) setConsoleCtrlHandler = SetConsoleCtrlHandler;
 };
-// The real calls, in read-only data.
 inline constexpr SystemCalls windowsCalls{};
 
 // Nothing cuts a read waiting on a pipe short (cancelling one fails under
@@ -72,8 +71,9 @@ class Win32Process final : public Process {
 
   bool addConsoleHandler(ConsoleHandler handler) override;
   bool removeConsoleHandler(ConsoleHandler handler) override;
-  [[noreturn]] void exit(int status) override;
-  [[noreturn]] void exitFromHandler(int status) override;
+  [[noreturn]] void exit(int status) override { std::exit(status); }
+  // The runtime's _exit skips its atexit table, and the static destructors.
+  [[noreturn]] void exitFromHandler(int status) override { ::_exit(status); }
 
  private:
   const SystemCalls& calls_;

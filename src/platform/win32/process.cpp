@@ -5,7 +5,6 @@
 
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/platform.h"
@@ -55,12 +54,6 @@ bool Win32Process::removeConsoleHandler(ConsoleHandler handler) {
   }
   return false;
 }
-
-void Win32Process::exit(int status) { std::exit(status); }
-
-// The runtime's _exit skips its atexit table, and with it the static
-// destructors.
-void Win32Process::exitFromHandler(int status) { ::_exit(status); }
 
 Process& systemProcess() {
   static Win32Process process(windowsCalls);
