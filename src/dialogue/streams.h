@@ -27,7 +27,7 @@ enum class BufferMode {
 
 enum class OnInterruption { stop, carryOn };
 
-// Writes `bytes`, on after short writes and calls a signal cut short, and
+// Writes `bytes`, going on after short writes and calls a signal cut short;
 // leaves in it what was not written. Returns 0 or the runtime's error number;
 // with OnInterruption::stop, 0 before any further call once an interruption
 // is requested.
@@ -99,8 +99,7 @@ class OutputStream {
   }
   // Text output of the translation of `line`, a step at a time, so that a
   // huge line is never held translated whole and an interruption is taken at
-  // the next buffer.
-  // Inline, as every line passes here: most lines are a step or less.
+  // the next buffer. Inline, as every line passes here: most are one step.
   void putTranslation(LineParts line) {
     for (std::string_view part = line.next(); !part.empty(); part = line.next()) {
       if (part.size() <= detail::translationStep && detail::translatedApartBytes == 0) {
@@ -124,8 +123,8 @@ class OutputStream {
  private:
   // An unbuffered stream sends every character on its own.
   std::size_t capacity() const { return mode_ == BufferMode::none ? 1 : streamBufferSize; }
-  // In characters: bytes up to the limit, which each line end held moves on
-  // by its bytes beyond the first.
+  // Room left, in characters: the bytes up to the limit, which each line end
+  // held moves on by its bytes beyond the first.
   std::size_t room() const { return static_cast<std::size_t>(limit_ - end_); }
 
   void putTranslationInSteps(std::string_view part);
