@@ -34,16 +34,14 @@ InputStream::InputStream(platform::Descriptors& descriptors)
 LineParts InputStream::gatheredLine() {
   // Only a line gathered last time leaves anything to give back.
   if (!gathered_.empty()) gathered_.clear();
-  for (;;) {
-    char* const held = buffer_.get() + readPosition_;
-    const std::size_t heldSize = writePosition_ - readPosition_;
-    if (const void* lineFeed = std::memchr(held, '\n', heldSize)) {
-      const auto size = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - held);
-      readPosition_ += size + 1;
-      if (gathered_.empty()) return handedOut(LineParts({held, size}));
-      gathered_.append({held, size});
+  for (std::string_view line;;) {
+    if (takeEndedLine(line)) {
+      if (gathered_.empty()) return handedOut(LineParts(line));
+      gathered_.append(line);
       return handedOut(gathered_.parts());
     }
+    char* const held = buffer_.get() + readPosition_;
+    const std::size_t heldSize = writePosition_ - readPosition_;
     if (gathered_.empty() && heldSize < detail::readBytes) {
       std::memmove(buffer_.get(), held, heldSize);
       writePosition_ = heldSize;

@@ -47,20 +47,23 @@ class InputStream {
   // Inline, as every line passes here: a line the buffer holds whole is
   // handed out where it is.
   LineParts readLine() {
-    if (gathered_.empty()) {
-      char* const held = buffer_.get() + readPosition_;
-      if (const void* lineFeed = std::memchr(held, '\n', writePosition_ - readPosition_)) {
-        const auto size = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - held);
-        readPosition_ += size + 1;
-        return handedOut(LineParts({held, size}));
-      }
-    }
+    std::string_view line;
+    if (gathered_.empty() && takeEndedLine(line)) return handedOut(LineParts(line));
     return gatheredLine();
   }
   // One at most from the line after a gathered one on, however long that was.
   std::size_t storageBlocks() const { return gathered_.blocks(); }
 
  private:
+  // Takes the line the held bytes end, where they end one.
+  bool takeEndedLine(std::string_view& line) {
+    char* const held = buffer_.get() + readPosition_;
+    const void* lineFeed = std::memchr(held, '\n', writePosition_ - readPosition_);
+    if (lineFeed == nullptr) return false;
+    line = {held, static_cast<std::size_t>(static_cast<const char*>(lineFeed) - held)};
+    readPosition_ += line.size() + 1;
+    return true;
+  }
   // One read after the bytes held; false at end of input.
   bool refill();
   // The rest of readLine: the line read on, gathered where it is longer than
